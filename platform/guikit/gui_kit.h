@@ -1,0 +1,123 @@
+#pragma once
+
+// The GUI kit: windows and controls defined and addressed by name (case
+// ignored), modal windows with nested event loops, the multi-field input
+// dialog, message boxes and the fatal-error path. GUI thread only.
+//
+// An undefined window or control name, a name defined twice, or an AddItem
+// row of the wrong width is fatal: see fatalError().
+
+#include "core/value.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::gui {
+
+struct Font {
+    std::string family = "Arial";
+    int points = 9;
+    bool bold = false;
+};
+
+struct Rgb {
+    int red = 255;
+    int green = 255;
+    int blue = 255;
+};
+
+enum class WindowKind {
+    Main,   // the one main window: caption, system menu, minimise, maximise, sizing border
+    Modal,  // owned by the main window: caption, close box, sizing border
+    Popup,  // owned by the main window: no caption, sizing frame, hidden until shown
+};
+
+enum class Align { Left = 0, Right = 1, Centre = 2 };
+
+struct GridColumn {
+    std::string header;
+    int width = 0;
+    Align align = Align::Left;
+};
+
+// Starts the GUI kit (creates the application object when there is none).
+// Call once, before anything else of the kit.
+void start(int& argc, char** argv);
+
+// The GUI kit's own language override ("  ": follow the process language),
+// and loading of the kit's built-in texts (standard button captions) for the
+// process language.
+void setLanguageOverride(std::string override);
+void loadTexts();
+
+// Window definition. Position and size are the outer rectangle on screen.
+void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row,
+                  int width, int height, std::optional<Rgb> background = std::nullopt);
+bool isWindowDefined(std::string_view name);
+void endDefinition(std::string_view window);
+
+// Controls: row and column in the window's client area. Tab order is the
+// order of definition.
+void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row,
+                  int column, int width, int height, const Font& font, std::function<void()> onClick);
+void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column,
+                 int width, int height, bool bold, bool centred, std::optional<Rgb> background);
+// Single whole-row selection, grid lines, selection shown when unfocused.
+void defineGrid(std::string_view window, std::string_view name, int row, int column, int width, int height,
+                const std::vector<GridColumn>& columns, const Font& font);
+
+// Grid "Value": the selected row from 1, 0 when none. Setting n selects row n
+// and scrolls it into view; 0 or a row out of range clears the selection.
+int gridValue(std::string_view window, std::string_view grid);
+void setGridValue(std::string_view window, std::string_view grid, int row);
+int gridItemCount(std::string_view window, std::string_view grid);
+std::string gridCell(std::string_view window, std::string_view grid, int row, int column);
+void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts);
+void gridDeleteAllItems(std::string_view window, std::string_view grid);
+
+// Label "Value": a non-text value empties it.
+void setLabelValue(std::string_view window, std::string_view label, const Value& value);
+std::string labelValue(std::string_view window, std::string_view label);
+
+void setFocus(std::string_view window, std::string_view control);
+void center(std::string_view window);
+void show(std::string_view window);  // returns once painted
+void hide(std::string_view window);
+bool isVisible(std::string_view window);
+// Shows the window and runs an event loop until it closes. A modal window's
+// loop is nested; closing it destroys it and its name is free again. Closing
+// the main window closes all work areas and ends the process with code 0.
+void activate(std::string_view window);
+// Closes a window as its close box would.
+void close(std::string_view window);
+
+// One field of the input dialog. `format`: for a text value, a number giving
+// the most characters; for a number value, a picture text such as "9999"
+// (whole number of at most 4 characters) or "999999.99" (decimal field with
+// two decimals).
+struct InputField {
+    std::string label;
+    Value value;
+    Value format;
+    bool masked = false;
+};
+
+// Modal, fixed size, 280 wide and 30 per field plus 90 high, centred.
+// Accept gives one value per field (texts as typed, numbers as numbers with
+// the picture's decimals); Cancel or closing gives absent values.
+std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
+
+// Modal message boxes; an absent or non-text text or title shows empty.
+bool askYesNo(const Value& text, const Value& title);  // question icon; true only for Yes
+void showInfo(const Value& text, const Value& title);
+void showExclamation(const Value& text, const Value& title);
+
+// Shows a box titled "Program Error", appends an entry (date, time, error
+// text, chain of callers) to "ErrorLog.Htm" in the current directory and ends
+// the process with a non-zero code.
+[[noreturn]] void fatalError(std::string_view text);
+
+} // namespace kiv::gui

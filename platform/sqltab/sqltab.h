@@ -1,0 +1,114 @@
+#pragma once
+
+// The SQL table driver: numbered MySQL connections, statement execution with a
+// process-wide last-request record, and query results opened as work areas.
+//
+// All state is process-wide and used from the GUI thread only. Connections are
+// numbered from 1; a new one takes the lowest free number and becomes current;
+// number 0 in a request means the current connection.
+
+#include "core/value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kiv::sqltab {
+
+inline constexpr std::string_view kDriverName = "SQLTAB";
+inline constexpr std::string_view kBackendName = "MYSQL";
+
+// The one error the driver raises: a failed open of a query. Its description
+// is what the caller reports; no work area is left open.
+class OpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    const char* description() const noexcept { return what(); }
+};
+
+// Connects with port 0, no socket and no flags (the client library finds the
+// local socket itself), character set utf8mb4. Returns the new connection's
+// number, or 0 on failure; the failure's number and text stay in the
+// last-request record. Clears the last-request record first.
+int connect(std::string_view backend, std::string_view server, std::string_view user,
+            std::string_view password, std::string_view database);
+
+// Closes a connection. False, and nothing closed, while a work area of it is
+// open or when it is not open. Clears the last-request record first.
+bool disconnect(int connection);
+
+// Runs a statement and stores and frees any result. True when the server ran
+// it; the record's affected rows are the rows returned, else the server's
+// affected rows. False with the server's error in the record, or with no text
+// at all when the connection is not open.
+bool execute(std::string_view statement, int connection);
+
+// The process-wide last-request record.
+const std::string& lastErrorText();
+unsigned lastErrorNumber();
+std::uint64_t affectedRows();
+
+int currentConnection();
+bool isConnected(int connection);
+
+// A result held in memory with a row cursor. Fields are found by column name
+// (case ignored). Past the last row (at once when there is none) eof() is true
+// and fields give the empty value of their column's type.
+class WorkArea {
+public:
+    virtual ~WorkArea() = default;
+    virtual const std::string& alias() const = 0;
+    virtual int connection() const = 0;
+
+    virtual std::size_t rowCount() const = 0;
+    virtual std::size_t recordNumber() const = 0;  // 1-based; rowCount()+1 past the end
+    virtual bool eof() const = 0;
+    virtual void skip(long rows = 1) = 0;
+    virtual void goTo(std::size_t recordNumber) = 0;
+
+    virtual std::size_t columnCount() const = 0;
+    virtual const std::string& columnName(std::size_t index) const = 0;
+    // Index of the first column of that name, case ignored; -1 when none.
+    virtual int columnIndex(std::string_view name) const = 0;
+
+    // The field of the current row as a value of its column's kind; SQL NULL
+    // gives the absent value. An unknown name is an error (std::out_of_range).
+    virtual Value field(std::string_view name) const = 0;
+    virtual Value field(std::size_t index) const = 0;
+
+    // The raw text the server sent for the field, with no conversion; empty
+    // past the end. isNull tells SQL NULL apart from "".
+    virtual std::string_view fieldText(std::size_t index) const = 0;
+    virtual bool isNull(std::size_t index) const = 0;
+};
+
+// Runs the query, then takes the alias, holds all rows and makes the new area
+// current on row 1. Raises OpenError with the description "Not connected",
+// the server's text (empty when the statement gives no rows), "Invalid field
+// type", "Alias already in use" or "Illegal characters in alias" (the last two
+// in the process language). Does not change the last-request record's
+// affected rows.
+void openQuery(std::string_view query, std::string_view alias, int connection);
+
+// The area open under an alias (case ignored), or 0. Area numbers are 1 or more.
+int areaOfAlias(std::string_view alias);
+
+// The area with that number, or nullptr.
+WorkArea* area(int areaNumber);
+
+// The current area, or nullptr when none is current.
+WorkArea* currentArea();
+int currentAreaNumber();
+bool selectArea(int areaNumber);
+
+// Closes the area and frees its alias. The current area stays current; when
+// the closed area was the current one, none is current afterwards. False when
+// no such area is open.
+bool closeArea(int areaNumber);
+
+// Closes every open work area; returns how many.
+int closeAllAreas();
+
+} // namespace kiv::sqltab

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test KIV SQL Test.
+# Usage: scripts/deps.sh [run|test]
+# Both uses get the same list: the build always compiles the tests too.
+set -euo pipefail
+
+case ${1:-test} in
+  run | test) ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
+pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
+  mariadb-server mariadb-client fonts-liberation2 qt6-translations-l10n
+  libgtest-dev googletest)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) || status=
+  [[ $status == *" ok installed" ]] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+# Installing mariadb-server would start the system's own database service.
+# We never use that one: a policy-rc.d that refuses every start keeps it down
+# for the install, and a failure to start it cannot fail the install.
+policy=/usr/sbin/policy-rc.d
+made_policy=false
+cleanup() {
+  if $made_policy; then "${sudo[@]}" rm -f "$policy"; fi
+}
+trap cleanup EXIT
+if [ ! -e "$policy" ]; then
+  made_policy=true
+  printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+  "${sudo[@]}" chmod 755 "$policy"
+fi
+
+echo "installing: ${missing[*]}" >&2
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"

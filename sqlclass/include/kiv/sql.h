@@ -1,0 +1,104 @@
+#pragma once
+
+// SQL: one MySQL connection behind a handful of methods. It connects, runs
+// statements given as text or built from a table name, a condition and a
+// column map, opens the rows of a query as a named work area, and reports
+// each failure through its result, its error state (lError, cErrorDesc) and,
+// while lShowMsgs is on, an exclamation box with texts from its message
+// catalogue. Use on the GUI thread only, and only once the main window has
+// been defined (the progress window is owned by it).
+
+#include "core/value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+class SQL {
+public:
+    // Makes the object ready: members at their defaults, the catalogue of the
+    // process language (English when the language is none of the twelve),
+    // the shared message window present. Returns the object itself.
+    SQL& New();
+
+    // Connects with server, user, password and database. False, with
+    // cErrorDesc set to the catalogue's "connection failed" text, when no
+    // connection could be made.
+    bool Connect(std::string_view server, std::string_view user, std::string_view password,
+                 std::string_view database);
+
+    // Runs the query and opens its rows as the work area `alias`, current and
+    // on its first row. False with the open's error description (the server's
+    // text, "" for a statement without rows, "Not connected", the alias
+    // errors) when it failed; no area is then left open.
+    bool Select(std::string_view query, std::string_view alias);
+
+    // Build "INSERT INTO <cTable> SET ...", "UPDATE <cTable> SET ...WHERE
+    // <cWhere>" and "DELETE FROM <cTable> WHERE <cWhere>" from a column map
+    // and run them. False when an argument is of the wrong kind, a column
+    // value cannot be written (nothing is sent then), or the server refused
+    // the statement.
+    bool Insert(const Value& cTable, const Value& aHash);
+    bool Update(const Value& cTable, const Value& cWhere, const Value& aHash);
+    bool Delete(const Value& cTable, const Value& cWhere);
+
+    // Without an argument runs the built statement (its last comma removed,
+    // the condition of the last Update appended); with one runs that text
+    // unchanged. False with the server's error text, or the catalogue's
+    // "undefined error" text when the driver gave none.
+    bool Exec();
+    bool Exec(std::string_view statement);
+
+    // Rows affected by the last statement the driver ran in this process.
+    std::uint64_t AffectedRows();
+
+    // Closes the connection unless a work area of it is still open.
+    void Disconnect();
+
+    // Closes every open work area whose alias this object opened; returns how many.
+    int CloseAreas();
+
+    // Closes the object's work areas, then its connection, and ends the
+    // object: later calls send nothing, show nothing and return false.
+    void Destroy();
+
+    // Settings, read and assigned directly.
+    bool lShowMsgs = true;          // progress window and error boxes
+    bool lTrace = false;            // write each statement to "trace.log"
+    std::string cMsgLang;           // catalogue language; read only by New
+    std::string cNoQuoteChar = "@"; // a text value starting with it is written as raw SQL
+
+    // Error state of the last operation.
+    bool lError() const;
+    const std::string& cErrorDesc() const;
+
+    bool isDestroyed() const { return destroyed_; }
+
+private:
+    friend class SqlTestAccess;
+
+    bool Field(const std::string& column, const Value& value);
+    bool ShowMessage(const Value& cMessage);
+    void HideMessage();
+
+    // Reports a failure: sets the error state and shows the box when lShowMsgs.
+    bool fail(std::string description);
+    const std::string& msg(int entry) const;
+    void writeTrace(std::string_view statement) const;
+
+    bool lError_ = false;
+    std::string cErrorDesc_;
+    std::optional<std::vector<std::string>> aMsgs;
+    std::optional<std::string> cCommandBuffer;
+    std::optional<std::string> cCommandWhere;
+    std::optional<int> nConnHandle;
+    std::optional<std::string> cMessageWindowName;
+    std::optional<std::vector<std::string>> aWorkAreas;
+    bool destroyed_ = false;
+};
+
+} // namespace kiv
