@@ -20,6 +20,11 @@ Int power10(int n)
     return p;
 }
 
+// The coefficient never holds more than kMaxDigits digits, so that aligning
+// two values of the same magnitude class and adding them cannot overflow
+// unnoticed.
+bool fits(Int value) { return value < power10(kMaxDigits) && value > -power10(kMaxDigits); }
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string digitsOf(Int magnitude)
@@ -113,7 +118,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
 
     long scale = fractionDigits - exponent;
     if (scale < 0) {
-        if (!scaleUp(coefficient, static_cast<int>(-scale)))
+        if (-scale > kMaxDigits || !scaleUp(coefficient, static_cast<int>(-scale)) || !fits(coefficient))
             return std::nullopt;
         scale = 0;
     }
@@ -162,7 +167,7 @@ Decimal Decimal::withDecimals(int count) const
     Decimal d = *this;
     if (count >= scale_) {
         Int value = coefficient_;
-        if (!scaleUp(value, count - scale_))
+        if (!scaleUp(value, count - scale_) || !fits(value))
             return *this; // cannot carry that many digits; keep the exact value
         d.coefficient_ = value;
         d.scale_ = count;
@@ -225,7 +230,7 @@ std::optional<Decimal> Decimal::plus(const Decimal& other) const
     if (!scaleUp(a, scale - scale_) || !scaleUp(b, scale - other.scale_))
         return std::nullopt;
     Decimal d;
-    if (__builtin_add_overflow(a, b, &d.coefficient_))
+    if (__builtin_add_overflow(a, b, &d.coefficient_) || !fits(d.coefficient_))
         return std::nullopt;
     d.scale_ = scale;
     return d;
