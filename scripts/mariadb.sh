@@ -84,7 +84,7 @@ mariadb_start() {
 mariadb_stop() {
   local datadir=$1 sock=$2 pid i
   pid=$(cat "$datadir/mariadbd.pid" 2>/dev/null) || return 0
-  _mariadb_alive "$pid" && grep -qx mariadbd "/proc/$pid/comm" || return 0
+  _mariadb_alive "$pid" && grep -qx mariadbd "/proc/$pid/comm" 2>/dev/null || return 0
   mariadb-admin --no-defaults --socket="$sock" --connect-timeout=5 \
     --shutdown-timeout=60 -uroot shutdown >/dev/null 2>&1 ||
     kill -TERM "$pid" 2>/dev/null || true

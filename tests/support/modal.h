@@ -11,8 +11,10 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
 class QMessageBox;
+class QTimer;
+class QWidget;
+class QTimer;
 
 namespace kivtest {
 
@@ -58,7 +60,7 @@ private:
     std::vector<SeenBox> seen_;
     int unexpected_ = 0;
     QWidget* last_ = nullptr;
-    class QTimer* timer_;
+    QTimer* timer_;
 };
 
 // Presses the button of a dialog or box whose caption (without '&') is `caption`.
