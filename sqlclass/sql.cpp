@@ -1,1 +1,339 @@
-// to be written
+#include "kiv/sql.h"
+
+#include "catalogue.h"
+#include "statement.h"
+
+#include "core/process_language.h"
+#include "core/text.h"
+#include "guikit/gui_kit.h"
+#include "sqltab/sqltab.h"
+
+#include <fstream>
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kMessageWindowName = "_KIV_BRIXSQL_";
+constexpr std::string_view kMessageLabel = "Message";
+constexpr const char* kTraceFile = "trace.log";
+
+// Catalogue entries by role.
+enum Entry : int {
+    kConnecting = 1,
+    kConnectionFailed = 2,
+    kProcessing = 3,
+    kColumnKind = 4,
+    kInsertTable = 5,
+    kInsertMap = 6,
+    kDeleteTable = 7,
+    kDeleteWhere = 8,
+    kUpdateTable = 9,
+    kUpdateWhere = 10,
+    kUpdateMap = 11,
+    kExecUndefined = 12,
+    kBoxTitle = 13,
+    kShowMessageKind = 14,
+};
+
+// The one progress window of the process, shared by every object: the first
+// New defines it, later ones find it by name and leave it where it is.
+void ensureMessageWindow(std::string_view name)
+{
+    if (gui::isWindowDefined(name))
+        return;
+    const gui::Rgb white{255, 255, 255};
+    gui::defineWindow(name, gui::WindowKind::Popup, "", 0, 0, 400, 40, white);
+    gui::defineLabel(name, kMessageLabel, "", 3, 10, 380, 25, /*bold=*/true, /*centred=*/true, white);
+    gui::endDefinition(name);
+    gui::center(name);
+}
+
+} // namespace
+
+SQL& SQL::New()
+{
+    cMsgLang = processLanguage();
+    aMsgs.emplace();
+    aWorkAreas.emplace();
+    cCommandBuffer.emplace();
+    cCommandWhere.emplace();
+    nConnHandle = 0;
+    lError_ = false;
+    cErrorDesc_.clear();
+    lShowMsgs = true;
+    cMessageWindowName = std::string(kMessageWindowName);
+    lTrace = false;
+    cNoQuoteChar = "@";
+    destroyed_ = false;
+
+    for (std::string_view text : catalogue::textsOrEnglish(cMsgLang))
+        aMsgs->emplace_back(text);
+
+    ensureMessageWindow(*cMessageWindowName);
+    return *this;
+}
+
+bool SQL::Connect(std::string_view server, std::string_view user, std::string_view password,
+                  std::string_view database)
+{
+    if (!ready())
+        return false;
+    // The error state is reset only through ShowMessage: with lShowMsgs off
+    // an earlier failure of this object still stands afterwards.
+    if (lShowMsgs)
+        ShowMessage(msg(kConnecting));
+    nConnHandle = sqltab::connect(sqltab::kBackendName, server, user, password, database);
+    if (*nConnHandle == 0) {
+        lError_ = true;
+        cErrorDesc_ = msg(kConnectionFailed);
+    }
+    if (lShowMsgs)
+        HideMessage();
+    if (lError_ && lShowMsgs)
+        showErrorBox();
+    return !lError_;
+}
+
+bool SQL::Select(std::string_view query, std::string_view alias)
+{
+    if (!ready())
+        return false;
+    clearError();
+    if (lShowMsgs)
+        ShowMessage(msg(kProcessing));
+    if (lTrace)
+        writeTrace(query);
+    try {
+        sqltab::openQuery(query, alias, *nConnHandle);
+    } catch (const sqltab::OpenError& error) {
+        // The driver's one raised error; it leaves no area open.
+        lError_ = true;
+        cErrorDesc_ = error.description();
+    }
+    if (lShowMsgs)
+        HideMessage();
+    if (lError_ && lShowMsgs)
+        showErrorBox();
+    if (!lError_)
+        aWorkAreas->emplace_back(alias);
+    return !lError_;
+}
+
+bool SQL::Insert(const Value& cTable, const Value& aHash)
+{
+    if (!ready())
+        return false;
+    if (!cTable.isText())
+        return fail(msg(kInsertTable));
+    if (!aHash.isMap())
+        return fail(msg(kInsertMap));
+    clearError();
+    cCommandWhere->clear();
+    *cCommandBuffer = "INSERT INTO " + cTable.text() + " SET ";
+    const ColumnMap& columns = aHash.map();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!Field(columns.key(i), columns.value(i)))
+            break;
+    if (!lError_)
+        Exec();
+    return !lError_;
+}
+
+bool SQL::Update(const Value& cTable, const Value& cWhere, const Value& aHash)
+{
+    if (!ready())
+        return false;
+    if (!cTable.isText())
+        return fail(msg(kUpdateTable));
+    if (!cWhere.isText())
+        return fail(msg(kUpdateWhere));
+    if (!aHash.isMap())
+        return fail(msg(kUpdateMap));
+    // No reset here: each Field resets the state, so with an empty map a
+    // failure from before decides and nothing is sent.
+    *cCommandWhere = cWhere.text();
+    *cCommandBuffer = "UPDATE " + cTable.text() + " SET ";
+    const ColumnMap& columns = aHash.map();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!Field(columns.key(i), columns.value(i)))
+            break;
+    if (!lError_)
+        Exec();
+    return !lError_;
+}
+
+bool SQL::Delete(const Value& cTable, const Value& cWhere)
+{
+    if (!ready())
+        return false;
+    if (!cTable.isText())
+        return fail(msg(kDeleteTable));
+    if (!cWhere.isText())
+        return fail(msg(kDeleteWhere));
+    cCommandWhere->clear();
+    *cCommandBuffer = "DELETE FROM " + cTable.text() + " WHERE " + cWhere.text();
+    Exec();
+    return !lError_;
+}
+
+bool SQL::Exec()
+{
+    if (!ready())
+        return false;
+    if (lShowMsgs)
+        ShowMessage(msg(kProcessing));
+    std::string& buffer = *cCommandBuffer;
+    if (buffer.ends_with(','))
+        buffer.pop_back();
+    // Appended right after the last piece: it ends in a closing quote or in
+    // a blank, and the server separates the keyword from either.
+    if (!isBlank(*cCommandWhere))
+        buffer += "WHERE " + *cCommandWhere;
+    return run(buffer);
+}
+
+bool SQL::Exec(std::string_view statement)
+{
+    if (!ready())
+        return false;
+    if (lShowMsgs)
+        ShowMessage(msg(kProcessing));
+    return run(statement);
+}
+
+bool SQL::run(std::string_view statement)
+{
+    lError_ = !sqltab::execute(statement, *nConnHandle);
+    // Read at the point of failure, before anything else reaches the driver.
+    const std::string driverText = lError_ ? sqltab::lastErrorText() : std::string();
+    if (lTrace)
+        writeTrace(statement);
+    if (!lError_)
+        cErrorDesc_.clear();
+    else
+        cErrorDesc_ = isBlank(driverText) ? msg(kExecUndefined) : driverText;
+    // `statement` may view the buffer: empty it only now.
+    cCommandBuffer->clear();
+    if (lShowMsgs)
+        HideMessage();
+    if (lError_ && lShowMsgs)
+        showErrorBox();
+    return !lError_;
+}
+
+std::uint64_t SQL::AffectedRows()
+{
+    if (!ready())
+        return 0;
+    clearError();
+    return sqltab::affectedRows();
+}
+
+void SQL::Disconnect()
+{
+    if (!ready())
+        return;
+    clearError();
+    // Refused by the driver while a work area of the connection is open;
+    // nConnHandle keeps its number either way.
+    sqltab::disconnect(*nConnHandle);
+}
+
+int SQL::CloseAreas()
+{
+    if (!ready())
+        return 0;
+    int count = 0;
+    // Only the names count: an alias listed twice is closed at its first
+    // turn, and an area that other code opened under a listed alias is closed too.
+    for (const std::string& alias : *aWorkAreas) {
+        if (const int areaNumber = sqltab::areaOfAlias(alias); areaNumber != 0 && sqltab::closeArea(areaNumber))
+            ++count;
+    }
+    return count;
+}
+
+void SQL::Destroy()
+{
+    if (!ready())
+        return;
+    CloseAreas();
+    // The object's areas are closed by now, so the driver closes the connection.
+    Disconnect();
+    aMsgs.reset();
+    aWorkAreas.reset();
+    cCommandBuffer.reset();
+    cCommandWhere.reset();
+    nConnHandle.reset();
+    lError_ = false;
+    cErrorDesc_.clear();
+    cMessageWindowName.reset();
+    destroyed_ = true;
+}
+
+bool SQL::lError() const { return lError_; }
+
+const std::string& SQL::cErrorDesc() const { return cErrorDesc_; }
+
+bool SQL::Field(const std::string& column, const Value& value)
+{
+    clearError();
+    const auto written = statement::writtenForm(value, cNoQuoteChar);
+    if (!written)
+        return fail(msg(kColumnKind));
+    *cCommandBuffer += statement::assignmentPiece(column, *written);
+    return true;
+}
+
+bool SQL::ShowMessage(const Value& cMessage)
+{
+    if (!ready())
+        return false;
+    if (cMessage.isText())
+        clearError();
+    else {
+        lError_ = true;
+        cErrorDesc_ = msg(kShowMessageKind);
+    }
+    gui::setLabelValue(*cMessageWindowName, kMessageLabel, cMessage);
+    gui::show(*cMessageWindowName);
+    // Titled with its own entry, not with the usual box title.
+    if (lError_ && lShowMsgs)
+        gui::showExclamation(Value(cErrorDesc_), Value(msg(kShowMessageKind)));
+    return !lError_;
+}
+
+void SQL::HideMessage()
+{
+    if (ready())
+        gui::hide(*cMessageWindowName);
+}
+
+bool SQL::fail(std::string description)
+{
+    lError_ = true;
+    cErrorDesc_ = std::move(description);
+    if (lShowMsgs)
+        showErrorBox();
+    return false;
+}
+
+void SQL::clearError()
+{
+    lError_ = false;
+    cErrorDesc_.clear();
+}
+
+void SQL::showErrorBox() const { gui::showExclamation(Value(cErrorDesc_), Value(msg(kBoxTitle))); }
+
+const std::string& SQL::msg(int entry) const { return aMsgs->at(static_cast<std::size_t>(entry - 1)); }
+
+void SQL::writeTrace(std::string_view statement) const
+{
+    // A failure to write is not reported: the trace is a debugging aid.
+    std::ofstream trace(kTraceFile, std::ios::binary | std::ios::trunc);
+    trace.write(statement.data(), static_cast<std::streamsize>(statement.size()));
+}
+
+} // namespace kiv

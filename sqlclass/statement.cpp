@@ -1,1 +1,107 @@
-// to be written
+#include "statement.h"
+
+#include "core/text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kiv::statement {
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead`; a stray byte counts
+// as a character of its own, so that no text is ever cut inside a sequence
+// it really contains.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2)
+        return 2;
+    return 1;
+}
+
+std::size_t firstCharacterLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    return std::min(sequenceLength(static_cast<unsigned char>(text.front())), text.size());
+}
+
+std::string doubled(std::string_view text, char c)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        out.push_back(ch);
+        if (ch == c)
+            out.push_back(c);
+    }
+    return out;
+}
+
+WrittenValue writtenText(std::string_view raw, std::string_view marker)
+{
+    std::string text = trimmed(raw);
+    WrittenValue written;
+    if (markerMatches(text, marker)) {
+        // The rest is a raw expression; it is not trimmed again, so
+        // "@ price * 1.10" keeps its blank after the equals sign.
+        text.erase(0, firstCharacterLength(text));
+        written.quoted = false;
+    }
+    written.text = doubled(doubled(text, '\''), '\\');
+    return written;
+}
+
+struct Writer {
+    std::string_view marker;
+
+    std::optional<WrittenValue> operator()(const std::string& text) const { return writtenText(text, marker); }
+    std::optional<WrittenValue> operator()(const Decimal& number) const { return WrittenValue{number.toText(), false}; }
+    std::optional<WrittenValue> operator()(const Date& date) const
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+        return WrittenValue{text, true};
+    }
+    std::optional<WrittenValue> operator()(bool logical) const { return WrittenValue{logical ? "1" : "0", false}; }
+
+    // Kinds that have no written form.
+    std::optional<WrittenValue> operator()(const Absent&) const { return std::nullopt; }
+    std::optional<WrittenValue> operator()(const LongText&) const { return std::nullopt; }
+    std::optional<WrittenValue> operator()(const DateTime&) const { return std::nullopt; }
+    std::optional<WrittenValue> operator()(const List&) const { return std::nullopt; }
+    std::optional<WrittenValue> operator()(const ColumnMap&) const { return std::nullopt; }
+};
+
+} // namespace
+
+bool markerMatches(std::string_view text, std::string_view marker)
+{
+    return text.substr(0, firstCharacterLength(text)).starts_with(marker);
+}
+
+std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker)
+{
+    return std::visit(Writer{noQuoteMarker}, value.variant());
+}
+
+std::string assignmentPiece(std::string_view column, const WrittenValue& value)
+{
+    std::string piece(column);
+    piece += " = ";
+    if (value.quoted) {
+        piece += '\'';
+        piece += value.text;
+        piece += "',";
+    } else {
+        piece += value.text;
+        piece += " ,";
+    }
+    return piece;
+}
+
+} // namespace kiv::statement

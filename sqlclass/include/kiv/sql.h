@@ -79,19 +79,27 @@ public:
     bool isDestroyed() const { return destroyed_; }
 
 private:
+    // Tests reach ShowMessage and the message window's name through it.
     friend class SqlTestAccess;
 
     bool Field(const std::string& column, const Value& value);
     bool ShowMessage(const Value& cMessage);
     void HideMessage();
 
-    // Reports a failure: sets the error state and shows the box when lShowMsgs.
+    // New has run and Destroy has not: only then do the members hold values.
+    bool ready() const { return aMsgs.has_value(); }
+    // Sets the error state and, with lShowMsgs, shows it in a box. Returns false.
     bool fail(std::string description);
+    void clearError();
+    void showErrorBox() const;
+    // Runs a statement as Exec does from its driver call on.
+    bool run(std::string_view statement);
     const std::string& msg(int entry) const;
     void writeTrace(std::string_view statement) const;
 
     bool lError_ = false;
     std::string cErrorDesc_;
+    // The members that Destroy ends; absent (nullopt) before New and after Destroy.
     std::optional<std::vector<std::string>> aMsgs;
     std::optional<std::string> cCommandBuffer;
     std::optional<std::string> cCommandWhere;

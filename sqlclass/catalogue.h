@@ -1,0 +1,28 @@
+#pragma once
+
+// The SQL class's message catalogue: 14 texts in each of twelve languages,
+// held as UTF-8.
+
+#include <array>
+#include <string_view>
+
+namespace kiv::catalogue {
+
+inline constexpr int kEntryCount = 14;
+
+// Entry n of the catalogue is at index n - 1.
+using Texts = std::array<std::string_view, kEntryCount>;
+
+// The texts of the first of the codes "EN", "ES", "PT", "FR", "DE", "IT",
+// "NL", "SV", "DA", "FI", "NO", "HU" (tried in this order) that `language`
+// begins with, compared byte by byte and case-sensitively; only the first two
+// letters of a longer id count, and an id shorter than two letters matches
+// none. nullptr when no code matches.
+const Texts* textsFor(std::string_view language);
+
+// As textsFor, but the English texts when no code matches, so that no
+// progress text, description or box title is ever left empty for want of a
+// language.
+const Texts& textsOrEnglish(std::string_view language);
+
+} // namespace kiv::catalogue

@@ -1,0 +1,922 @@
+// The SQL class against the real test server and the real widgets: the
+// statements it sends (through the trace file and what the server stored),
+// its error convention, its catalogue, its message window and its work areas.
+
+#include "kiv/sql.h"
+
+#include "core/process_language.h"
+#include "guikit/gui_kit.h"
+#include "guikit/gui_kit_qt.h"
+#include "sqltab/sqltab.h"
+#include "support/modal.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace kiv {
+
+// The private parts a test needs to see.
+class SqlTestAccess {
+public:
+    static bool showMessage(SQL& sql, const Value& message) { return sql.ShowMessage(message); }
+    static const std::vector<std::string>& workAreas(const SQL& sql) { return *sql.aWorkAreas; }
+};
+
+} // namespace kiv
+
+namespace {
+
+using kiv::ColumnMap;
+using kiv::Decimal;
+using kiv::SQL;
+using kiv::SqlTestAccess;
+using kiv::Value;
+using kivtest::TestServer;
+
+constexpr const char* kWindow = "_KIV_BRIXSQL_";
+constexpr const char* kNoTrace = "<no trace file>";
+
+Value money(const char* text) { return Value(Decimal::parse(text)->withDecimals(2)); }
+
+std::string traceFile()
+{
+    std::ifstream in("trace.log", std::ios::binary);
+    if (!in)
+        return kNoTrace;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+QWidget* messageWindow() { return kiv::gui::widget(kWindow); }
+QLabel* messageLabel() { return qobject_cast<QLabel*>(kiv::gui::widget(kWindow, "Message")); }
+
+bool connectTo(SQL& sql, const std::string& password = TestServer::password())
+{
+    return sql.Connect(TestServer::server(), TestServer::user(), password, TestServer::database());
+}
+
+// What a box showed, and whether the message window was visible under it.
+struct BoxSeen {
+    kivtest::SeenBox box;
+    bool windowVisible = false;
+};
+
+kivtest::ModalAnswerer::Handler recordBox(std::vector<BoxSeen>& into)
+{
+    return [&into](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            ADD_FAILURE() << "expected a message box";
+            widget->close();
+            return;
+        }
+        into.push_back({kivtest::describe(box), kiv::gui::isVisible(kWindow)});
+        ASSERT_FALSE(box->buttons().isEmpty());
+        box->buttons().front()->click();
+    };
+}
+
+// Records the message window's Show and Hide events with the label's text at
+// that moment, so a test sees what was shown while an operation ran.
+class ShowRecorder : public QObject {
+public:
+    explicit ShowRecorder(QWidget* window)
+        : window_(window)
+    {
+        window_->installEventFilter(this);
+    }
+    ~ShowRecorder() override { window_->removeEventFilter(this); }
+
+    std::vector<std::string> events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show)
+            events.push_back("show:" + messageLabel()->text().toStdString());
+        else if (watched == window_ && event->type() == QEvent::Hide)
+            events.push_back("hide");
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+class SqlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The message window is owned by the main window, so one must exist.
+        if (!kiv::gui::isWindowDefined("Main")) {
+            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", 0, 0, 420, 300);
+            kiv::gui::endDefinition("Main");
+        }
+    }
+
+    void SetUp() override
+    {
+        kiv::setProcessLanguage("EN");
+        std::filesystem::remove("trace.log");
+        ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sql_items"), 0u);
+        ASSERT_EQ(db.exec("CREATE TABLE sql_items (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT UNSIGNED, "
+                          "description CHAR(128), location CHAR(128), stock BIGINT, price DECIMAL(16,2), "
+                          "note VARCHAR(200), day DATE, flag TINYINT)"),
+                  0u);
+    }
+
+    void TearDown() override
+    {
+        for (SQL& sql : objects_)
+            sql.Destroy();
+        kiv::setProcessLanguage("EN");
+    }
+
+    // A new object, quiet (no window, no boxes), connected unless asked not to.
+    SQL& make(bool connect = true)
+    {
+        SQL& sql = objects_.emplace_back();
+        sql.New();
+        sql.lShowMsgs = false;
+        if (connect) {
+            EXPECT_TRUE(connectTo(sql));
+        }
+        return sql;
+    }
+
+    void seedThreeRows()
+    {
+        ASSERT_EQ(db.exec("INSERT INTO sql_items (code, stock, note) VALUES (1, 10, 'a'), (2, 20, 'b'), (3, 30, 'c')"),
+                  0u);
+    }
+
+    kivtest::AdminConnection db;
+
+private:
+    std::deque<SQL> objects_;
+};
+
+// ---------------------------------------------------------------------------
+// Statements as sent
+
+TEST_F(SqlTest, ExampleStatementsComeOutCharacterForCharacter)
+{
+    SQL& sql = make();
+    // A temporary table of the object's own connection: the statements name
+    // kivtest as the examples do, without touching anyone's real kivtest.
+    ASSERT_TRUE(sql.Exec("CREATE TEMPORARY TABLE kivtest (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT "
+                         "UNSIGNED UNIQUE, description CHAR(128), location CHAR(128), stock BIGINT UNSIGNED, price "
+                         "DECIMAL(16,2) UNSIGNED) AUTO_INCREMENT = 7"));
+    sql.lTrace = true;
+
+    ColumnMap added;
+    added.set("code", Value::number(43)).set("description", "Bolt").set("location", "A1");
+    added.set("stock", Value::number(5)).set("price", money("1.5"));
+    ColumnMap raised;
+    raised.set("price", "@ price * 1.10");
+    ColumnMap modifiedWithoutCode;
+    modifiedWithoutCode.set("description", "Bolt").set("location", "A1").set("stock", Value::number(5));
+    modifiedWithoutCode.set("price", money("1.5"));
+
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+        const char* sent;
+        const char* priceAfter;  // of item 7; nullptr when it is gone
+    };
+    const Step steps[] = {
+        {"add", [&] { return sql.Insert("kivtest", added); },
+         "INSERT INTO kivtest SET code = 43 ,price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'", "1.50"},
+        {"raise", [&] { return sql.Update("kivtest", "id = 7", raised); },
+         "UPDATE kivtest SET price =  price * 1.10 WHERE id = 7", "1.65"},
+        {"modify", [&] { return sql.Update("kivtest", "id = 7", modifiedWithoutCode); },
+         "UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE id = 7", "1.50"},
+        {"delete", [&] { return sql.Delete("kivtest", "id = 7"); }, "DELETE FROM kivtest WHERE id = 7", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(step.run()) << sql.cErrorDesc();
+        EXPECT_FALSE(sql.lError());
+        EXPECT_EQ(traceFile(), step.sent);
+
+        ASSERT_TRUE(sql.Select("SELECT price FROM kivtest WHERE id = 7", "example")) << sql.cErrorDesc();
+        kiv::sqltab::WorkArea* area = kiv::sqltab::currentArea();
+        ASSERT_NE(area, nullptr);
+        if (step.priceAfter) {
+            ASSERT_FALSE(area->eof());
+            EXPECT_EQ(area->fieldText(0), step.priceAfter);
+        } else {
+            EXPECT_TRUE(area->eof());
+        }
+        EXPECT_EQ(sql.CloseAreas(), 1);
+    }
+}
+
+struct RoundTripCase {
+    const char* name;
+    ColumnMap columns;
+    std::string marker;
+    std::string set;  // the statement after "INSERT INTO sql_items SET "
+    std::vector<std::pair<std::string, std::string>> stored;
+};
+
+ColumnMap one(const char* column, Value value)
+{
+    ColumnMap map;
+    map.set(column, std::move(value));
+    return map;
+}
+
+const RoundTripCase kRoundTrips[] = {
+    {"quote", one("note", "O'Brien"), "@", "note = 'O''Brien'", {{"note", "O'Brien"}}},
+    {"backslashes", one("note", "C:\\x\\"), "@", "note = 'C:\\\\x\\\\'", {{"note", "C:\\x\\"}}},
+    {"trimmed", one("note", " \t\r\nlead and trail  "), "@", "note = 'lead and trail'", {{"note", "lead and trail"}}},
+    {"trailingTabKept", one("note", "x\t"), "@", "note = 'x\t'", {{"note", "x\t"}}},
+    {"empty", one("note", ""), "@", "note = ''", {{"note", ""}}},
+    {"accents", one("note", "Conexi\u00f3n \u00c4\u00d6"), "@", "note = 'Conexi\u00f3n \u00c4\u00d6'",
+     {{"note", "Conexi\u00f3n \u00c4\u00d6"}}},
+    {"markerExpression", one("note", "@ 40 + 2"), "@", "note =  40 + 2 ", {{"note", "42"}}},
+    {"markerAfterTrimming", one("note", "  @REPEAT(0x41, 3)"), "@", "note = REPEAT(0x41, 3) ", {{"note", "AAA"}}},
+    {"markerValueQuotesDoubled", one("note", "@''"), "@", "note = '''' ", {{"note", "'"}}},
+    {"emptyMarkerDropsFirstCharacter", one("note", "x42"), "", "note = 42 ", {{"note", "42"}}},
+    {"twoCharacterMarkerIsOff", one("note", "##x"), "##", "note = '##x'", {{"note", "##x"}}},
+    {"otherMarkerLeavesAtQuoted", one("note", "@x"), "#", "note = '@x'", {{"note", "@x"}}},
+    {"negative", one("stock", Value::number(-5)), "@", "stock = -5 ", {{"stock", "-5"}}},
+    {"twoDecimals", one("price", money("1.5")), "@", "price = 1.50 ", {{"price", "1.50"}}},
+    {"largeExact", one("price", money("12345678901234.99")), "@", "price = 12345678901234.99 ",
+     {{"price", "12345678901234.99"}}},
+    {"date", one("day", kiv::Date{2024, 3, 5}), "@", "day = '2024-03-05'", {{"day", "2024-03-05"}}},
+    {"emptyDate", one("day", kiv::Date{}), "@", "day = '0000-00-00'", {{"day", "0000-00-00"}}},
+    {"true", one("flag", true), "@", "flag = 1 ", {{"flag", "1"}}},
+    {"false", one("flag", false), "@", "flag = 0 ", {{"flag", "0"}}},
+    {"mapOrderNotFillingOrder",
+     ColumnMap()
+         .set("stock", Value::number(5))
+         .set("note", "n")
+         .set("code", Value::number(43))
+         .set("day", kiv::Date{2024, 1, 2}),
+     "@", "day = '2024-01-02',code = 43 ,note = 'n',stock = 5 ",
+     {{"day", "2024-01-02"}, {"code", "43"}, {"note", "n"}, {"stock", "5"}}},
+};
+
+TEST_F(SqlTest, InsertWritesEachKindAndTheServerStoresItAsIntended)
+{
+    SQL& sql = make();
+    sql.lTrace = true;
+    for (const RoundTripCase& c : kRoundTrips) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.exec("DELETE FROM sql_items"), 0u);
+        sql.cNoQuoteChar = c.marker;
+        EXPECT_TRUE(sql.Insert("sql_items", c.columns)) << sql.cErrorDesc();
+        EXPECT_EQ(traceFile(), "INSERT INTO sql_items SET " + c.set);
+        for (const auto& [column, expected] : c.stored) {
+            SCOPED_TRACE(column);
+            const auto rows = db.query("SELECT " + column + " FROM sql_items");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0], expected);
+        }
+    }
+}
+
+struct ShapeCase {
+    const char* name;
+    std::function<bool(SQL&)> run;
+    const char* sent;
+    unsigned serverError;  // 0: accepted
+    const char* check;     // a query on the table after the statement, and its answer
+    const char* answer;
+};
+
+const ShapeCase kShapes[] = {
+    {"updateNumberLastKeepsItsBlank",
+     [](SQL& s) { return s.Update("sql_items", "code = 2", one("stock", Value::number(7))); },
+     "UPDATE sql_items SET stock = 7 WHERE code = 2", 0,
+     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "10,7,30"},
+    {"updateBlankConditionHasNoWhere",
+     [](SQL& s) { return s.Update("sql_items", " \t\r\n", one("stock", Value::number(9))); },
+     "UPDATE sql_items SET stock = 9 ", 0,
+     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "9,9,9"},
+    {"deleteConditionLosesItsLastComma", [](SQL& s) { return s.Delete("sql_items", "code = 1,"); },
+     "DELETE FROM sql_items WHERE code = 1", 0,
+     "SELECT GROUP_CONCAT(code ORDER BY code) FROM sql_items", "2,3"},
+    {"deleteEmptyCondition", [](SQL& s) { return s.Delete("sql_items", ""); }, "DELETE FROM sql_items WHERE ", 1064,
+     "SELECT COUNT(*) FROM sql_items", "3"},
+    {"insertEmptyMap", [](SQL& s) { return s.Insert("sql_items", ColumnMap()); }, "INSERT INTO sql_items SET ", 1064,
+     "SELECT COUNT(*) FROM sql_items", "3"},
+    {"updateEmptyMap", [](SQL& s) { return s.Update("sql_items", "code = 1", ColumnMap()); },
+     "UPDATE sql_items SET WHERE code = 1", 1064,
+     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "10,20,30"},
+    {"markerAlone", [](SQL& s) { return s.Update("sql_items", "code = 1", one("note", "@")); },
+     "UPDATE sql_items SET note =  WHERE code = 1", 1064,
+     "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,c"},
+    {"execEmptyBuffer", [](SQL& s) { return s.Exec(); }, "", 1065, "SELECT COUNT(*) FROM sql_items", "3"},
+    {"execStatementKeepsItsComma", [](SQL& s) { return s.Exec("SELECT 1,"); }, "SELECT 1,", 1064,
+     "SELECT COUNT(*) FROM sql_items", "3"},
+    {"execAfterUpdateReusesItsCondition",
+     [](SQL& s) {
+         EXPECT_TRUE(s.Update("sql_items", "code = 3", one("note", "z")));
+         EXPECT_TRUE(s.Exec("SELECT 1"));  // a given statement leaves the condition alone
+         return s.Exec();
+     },
+     "WHERE code = 3", 1064, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,z"},
+};
+
+TEST_F(SqlTest, BuiltStatementsHaveTheirExactShape)
+{
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.exec("DELETE FROM sql_items"), 0u);
+        seedThreeRows();
+        SQL& sql = make();
+        sql.lTrace = true;
+        const bool accepted = c.run(sql);
+        EXPECT_EQ(traceFile(), c.sent);
+        EXPECT_EQ(accepted, c.serverError == 0);
+        EXPECT_EQ(sql.lError(), c.serverError != 0);
+        EXPECT_EQ(kiv::sqltab::lastErrorNumber(), c.serverError);
+        if (c.serverError != 0) {
+            EXPECT_FALSE(sql.cErrorDesc().empty());
+            EXPECT_EQ(sql.cErrorDesc(), kiv::sqltab::lastErrorText());
+        } else {
+            EXPECT_EQ(sql.cErrorDesc(), "");
+        }
+        EXPECT_EQ(db.scalar(c.check), c.answer);
+        sql.Destroy();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The error convention
+
+struct ErrorCase {
+    const char* name;
+    bool connectFirst;
+    std::function<bool(SQL&)> run;
+    // The expected description, asked after the operation ran.
+    std::function<std::string()> description;
+    bool sendsNothing;
+};
+
+const ErrorCase kErrors[] = {
+    {"connectWrongPassword", false,
+     [](SQL& s) { return connectTo(s, "wrong-password"); },
+     [] { return std::string("Connection Error!"); }, false},
+    {"execRejected", true, [](SQL& s) { return s.Exec("SELEC 1"); },
+     [] {
+         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), 1064u);
+         return kiv::sqltab::lastErrorText();
+     },
+     false},
+    {"execOnClosedConnection", true,
+     [](SQL& s) {
+         s.Disconnect();
+         return s.Exec("SELECT 1");
+     },
+     [] { return std::string("EXEC Undefined Error"); }, false},
+    {"selectRejected", true, [](SQL& s) { return s.Select("SELEC 1", "bad"); },
+     [] {
+         // The server's text for the same statement on the same connection.
+         EXPECT_FALSE(kiv::sqltab::execute("SELEC 1", 0));
+         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), 1064u);
+         return kiv::sqltab::lastErrorText();
+     },
+     false},
+    {"selectStatementWithoutRows", true, [](SQL& s) { return s.Select("UPDATE sql_items SET stock = 1", "upd"); },
+     [] { return std::string(); }, false},
+    {"selectOnClosedConnection", true,
+     [](SQL& s) {
+         s.Disconnect();
+         return s.Select("SELECT 1", "closed");
+     },
+     [] { return std::string("Not connected"); }, false},
+    {"insertTableNotText", true, [](SQL& s) { return s.Insert(Value::number(1), Value("x")); },
+     [] { return std::string("INSERT cTable Param Type Error"); }, true},
+    {"insertMapNotMap", true, [](SQL& s) { return s.Insert("sql_items", Value("x")); },
+     [] { return std::string("INSERT aHash Param Type Error"); }, true},
+    {"deleteTableNotText", true, [](SQL& s) { return s.Delete(Value(), Value()); },
+     [] { return std::string("DELETE cTable Param Type Error"); }, true},
+    {"deleteWhereNotText", true, [](SQL& s) { return s.Delete("sql_items", Value::number(1)); },
+     [] { return std::string("DELETE cWhere Param Type Error"); }, true},
+    {"updateTableNotText", true, [](SQL& s) { return s.Update(true, Value(), Value()); },
+     [] { return std::string("UPDATE cTable Param Type Error"); }, true},
+    {"updateWhereNotText", true, [](SQL& s) { return s.Update("sql_items", kiv::Date{}, Value()); },
+     [] { return std::string("UPDATE cWhere Param Type Error"); }, true},
+    {"updateMapNotMap", true, [](SQL& s) { return s.Update("sql_items", "code = 1", kiv::List{}); },
+     [] { return std::string("UPDATE aHash Param Type Error"); }, true},
+    {"insertAbsentValue", true,
+     [](SQL& s) { return s.Insert("sql_items", ColumnMap().set("code", Value::number(1)).set("note", Value())); },
+     [] { return std::string("INSERT/UPDATE Column Data Type Error"); }, true},
+    {"updateLongText", true, [](SQL& s) { return s.Update("sql_items", "", one("note", kiv::LongText{"x"})); },
+     [] { return std::string("INSERT/UPDATE Column Data Type Error"); }, true},
+    {"updateDateTime", true,
+     [](SQL& s) { return s.Update("sql_items", "", one("note", kiv::DateTime{"2024-03-05 10:20:30"})); },
+     [] { return std::string("INSERT/UPDATE Column Data Type Error"); }, true},
+    {"insertMapValue", true, [](SQL& s) { return s.Insert("sql_items", one("note", ColumnMap())); },
+     [] { return std::string("INSERT/UPDATE Column Data Type Error"); }, true},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class SqlErrorTest : public SqlTest, public ::testing::WithParamInterface<std::tuple<ErrorCase, bool>> {};
+
+TEST_P(SqlErrorTest, ReportsThroughResultStateAndBox)
+{
+    const auto& [c, showMsgs] = GetParam();
+    ASSERT_EQ(db.exec("INSERT INTO sql_items (code, stock) VALUES (1, 5)"), 0u);
+    SQL& sql = make(c.connectFirst);
+    sql.lTrace = true;
+    sql.lShowMsgs = showMsgs;
+
+    std::vector<BoxSeen> boxes;
+    bool result = true;
+    {
+        kivtest::ModalAnswerer answerer;
+        if (showMsgs)
+            answerer.then(recordBox(boxes));
+        result = c.run(sql);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), c.description());
+    EXPECT_FALSE(kiv::gui::isVisible(kWindow));
+    if (showMsgs) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].box.title.toStdString(), "SQL ERROR");
+        EXPECT_EQ(boxes[0].box.text.toStdString(), sql.cErrorDesc());
+        EXPECT_EQ(boxes[0].box.icon, "warning");
+        EXPECT_FALSE(boxes[0].windowVisible) << "the message window is hidden before the box";
+    }
+    if (c.sendsNothing) {
+        EXPECT_EQ(traceFile(), kNoTrace);
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sql_items"), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SqlOperations, SqlErrorTest,
+                         ::testing::Combine(::testing::ValuesIn(kErrors), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_Shown" : "_Quiet");
+                         });
+
+TEST_F(SqlTest, ArgumentChecksRunInOrderAndKeepTheBuiltStatement)
+{
+    SQL& sql = make();
+    sql.lTrace = true;
+    ASSERT_TRUE(sql.Update("sql_items", "code = 1", one("stock", Value::number(2))));
+
+    // Every argument wrong: the first check decides.
+    EXPECT_FALSE(sql.Update(Value(), Value(), Value()));
+    EXPECT_EQ(sql.cErrorDesc(), "UPDATE cTable Param Type Error");
+    EXPECT_FALSE(sql.Update("t", Value(), Value()));
+    EXPECT_EQ(sql.cErrorDesc(), "UPDATE cWhere Param Type Error");
+    EXPECT_FALSE(sql.Insert(Value(), Value()));
+    EXPECT_EQ(sql.cErrorDesc(), "INSERT cTable Param Type Error");
+    EXPECT_FALSE(sql.Delete(Value(), Value()));
+    EXPECT_EQ(sql.cErrorDesc(), "DELETE cTable Param Type Error");
+
+    // None of them touched the condition of the Update.
+    std::filesystem::remove("trace.log");
+    EXPECT_FALSE(sql.Exec());
+    EXPECT_EQ(traceFile(), "WHERE code = 1");
+
+    // Update resets the state only through its columns: with none, an
+    // earlier failure stands and nothing is sent.
+    ASSERT_FALSE(sql.Insert(Value(), Value()));
+    std::filesystem::remove("trace.log");
+    EXPECT_FALSE(sql.Update("sql_items", "code = 1", ColumnMap()));
+    EXPECT_EQ(sql.cErrorDesc(), "INSERT cTable Param Type Error");
+    EXPECT_EQ(traceFile(), kNoTrace);
+}
+
+TEST_F(SqlTest, ColumnOfUnwritableKindStopsTheStatementAndItsPiecesWaitInTheBuffer)
+{
+    SQL& sql = make();
+    sql.lTrace = true;
+    ColumnMap columns;
+    columns.set("code", Value::number(4)).set("flag", Value()).set("stock", Value::number(1));
+    EXPECT_FALSE(sql.Insert("sql_items", columns));
+    EXPECT_EQ(sql.cErrorDesc(), "INSERT/UPDATE Column Data Type Error");
+    EXPECT_EQ(traceFile(), kNoTrace);
+    // Columns before the failing one stay until an Exec runs them: here the
+    // code piece, whose last comma Exec removes.
+    EXPECT_TRUE(sql.Exec()) << sql.cErrorDesc();
+    EXPECT_EQ(traceFile(), "INSERT INTO sql_items SET code = 4 ");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sql_items WHERE code = 4 AND flag IS NULL"), "1");
+}
+
+TEST_F(SqlTest, AffectedRowsAfterUpdateOfThreeRowsClearsTheErrorState)
+{
+    seedThreeRows();
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Update("sql_items", "stock >= 10", one("stock", Value::number(0))));
+    // An argument failure does not reach the driver, so its record still
+    // holds the Update's count.
+    ASSERT_FALSE(sql.Insert(Value(), Value()));
+    ASSERT_TRUE(sql.lError());
+    EXPECT_EQ(sql.AffectedRows(), 3u);
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+}
+
+TEST_F(SqlTest, DisconnectClearsTheErrorStateAndKeepsTheHandleNumber)
+{
+    SQL& sql = make();
+    ASSERT_FALSE(sql.Exec("SELEC 1"));
+    sql.Disconnect();
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    // The closed number is still the one used: the driver gives no text.
+    EXPECT_FALSE(sql.Exec("SELECT 1"));
+    EXPECT_EQ(sql.cErrorDesc(), "EXEC Undefined Error");
+}
+
+TEST_F(SqlTest, TraceHoldsOnlyTheLastStatementWithoutLineEnd)
+{
+    SQL& sql = make();
+    sql.lTrace = true;
+    ASSERT_TRUE(sql.Exec("SELECT 'a much longer statement than the next one'"));
+    EXPECT_FALSE(sql.Exec("SELEC 2"));
+    EXPECT_EQ(traceFile(), "SELEC 2");
+    EXPECT_FALSE(sql.Select("SELEC 3", "traced"));
+    EXPECT_EQ(traceFile(), "SELEC 3");
+    sql.lTrace = false;
+    ASSERT_TRUE(sql.Exec("SELECT 4"));
+    EXPECT_EQ(traceFile(), "SELEC 3");
+}
+
+TEST_F(SqlTest, TraceWriteFailureIsSilent)
+{
+    std::filesystem::create_directory("trace.log");
+    SQL& sql = make();
+    sql.lTrace = true;
+    EXPECT_TRUE(sql.Exec("SELECT 1"));
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    std::filesystem::remove("trace.log");
+}
+
+// ---------------------------------------------------------------------------
+// The catalogue, seen through the object
+
+struct LanguageCase {
+    const char* language;
+    std::function<bool(SQL&)> run;
+    const char* text;
+    const char* title;
+};
+
+const LanguageCase kLanguages[] = {
+    {"EN", [](SQL& s) { return s.Insert(Value(), Value()); }, "INSERT cTable Param Type Error", "SQL ERROR"},
+    {"ES", [](SQL& s) { return s.Insert("t", one("c", Value())); },
+     "INSERT/UPDATE Tipo de datos en columna inv\u00e1lido", "ERROR SQL"},
+    {"PT", [](SQL& s) { return s.Update(Value(), "", ColumnMap()); }, "ATUALIZAR erro de tipo de par\u00e2metro cTable",
+     "ERRO SQL"},
+    {"FR", [](SQL& s) { return s.Insert("t", Value()); }, "INS\u00c9RER une erreur de type de param\u00e8tre aHash",
+     "ERREUR SQL"},
+    {"DE", [](SQL& s) { return s.Update("t", "", Value()); }, "Fehler beim UPDATE des aHash-Parametertyps",
+     "SQL-FEHLER"},
+    {"IT", [](SQL& s) { return s.Delete(Value(), ""); }, "ELIMINA Errore tipo parametro cTable", "ERRORE SQL"},
+    {"NL", [](SQL& s) { return s.Update("t", Value(), ColumnMap()); }, "UPDATE cWaar parametertypefout", "SQL-FOUT"},
+    {"SV", [](SQL& s) { return s.Update("t", "", one("c", kiv::List{})); }, "INFOGA/UPPDATERA kolumndatatypfel",
+     "SQL-FEL"},
+    {"DA", [](SQL& s) { return s.Delete("t", Value()); }, "SLET cWhere Param Type Error", "SQL-FEJL"},
+    {"FI", [](SQL& s) { return s.Update(Value(), "", ColumnMap()); }, "P\u00c4IVITYS cTable Param Type Error",
+     "SQL-VIRHE"},
+    {"NO", [](SQL& s) { return s.Delete(Value(), ""); }, "SLETT cTable Param Type Feil", "SQL-FEIL"},
+    {"HU", [](SQL& s) { return connectTo(s, "wrong-password"); },
+     "Kapcsol\u00f3d\u00e1si hiba!", "SQL HIBA"},
+    {"ES_es", [](SQL& s) { return s.Insert(Value(), Value()); }, "INSERT Tipo par\u00e1metro cTabla Inv\u00e1lido",
+     "ERROR SQL"},
+    {"XX", [](SQL& s) { return s.Delete("t", Value()); }, "DELETE cWhere Param Type Error", "SQL ERROR"},
+    {"E", [](SQL& s) { return s.Update(Value(), "", ColumnMap()); }, "UPDATE cTable Param Type Error", "SQL ERROR"},
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.language; }
+
+class SqlLanguageTest : public SqlTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(SqlLanguageTest, TextsFollowTheProcessLanguageAtNew)
+{
+    const LanguageCase& c = GetParam();
+    kiv::setProcessLanguage(c.language);
+    SQL& sql = make(false);
+    EXPECT_EQ(sql.cMsgLang, c.language);
+    sql.lShowMsgs = true;
+    std::vector<BoxSeen> boxes;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then(recordBox(boxes));
+        EXPECT_FALSE(c.run(sql));
+    }
+    EXPECT_EQ(sql.cErrorDesc(), c.text);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box.text.toStdString(), c.text);
+    EXPECT_EQ(boxes[0].box.title.toStdString(), c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(SqlLanguages, SqlLanguageTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.language); });
+
+TEST_F(SqlTest, LanguageAssignedAfterNewChangesNoText)
+{
+    SQL& sql = make(false);
+    sql.cMsgLang = "ES";
+    kiv::setProcessLanguage("ES");
+    EXPECT_FALSE(sql.Insert(Value(), Value()));
+    EXPECT_EQ(sql.cErrorDesc(), "INSERT cTable Param Type Error");
+    // The label keeps the progress text of the language the object was made in.
+    sql.lShowMsgs = true;
+    std::vector<BoxSeen> boxes;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then(recordBox(boxes));
+        EXPECT_FALSE(connectTo(sql, "wrong-password"));
+    }
+    EXPECT_EQ(messageLabel()->text().toStdString(), "SQL: Connecting...");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box.title.toStdString(), "SQL ERROR");
+    EXPECT_EQ(boxes[0].box.text.toStdString(), "Connection Error!");
+}
+
+// ---------------------------------------------------------------------------
+// The message window
+
+TEST_F(SqlTest, MessageWindowIsDefinedOnceAndReused)
+{
+    // ctest runs each case in a process of its own: there this New is the first.
+    const bool firstOfProcess = !kiv::gui::isWindowDefined(kWindow);
+    SQL& first = make(false);
+    QWidget* window = messageWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->frameGeometry().size(), QSize(400, 40));
+    if (firstOfProcess) {
+        const QPoint offCentre =
+            window->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2);
+    }
+    const QImage look = window->grab().toImage();
+
+    QLabel* label = messageLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry(), QRect(10, 3, 380, 25));
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->font().family(), "Arial");
+    EXPECT_EQ(label->font().pointSize(), 9);
+    EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+    // White: the window's own background around the label, and the label's
+    // corners (its centre may hold an earlier object's text).
+    for (const QPoint at : {QPoint(2, 1), QPoint(5, 33), QPoint(395, 37), QPoint(12, 4), QPoint(388, 27)}) {
+        SCOPED_TRACE(at.x());
+        EXPECT_EQ(look.pixelColor(at), QColor(255, 255, 255));
+    }
+
+    // Moved and given a text by the first object, it stays so for the next.
+    first.lShowMsgs = true;
+    ASSERT_TRUE(connectTo(first));
+    const QPoint moved = window->pos() + QPoint(17, 11);
+    window->move(moved);
+
+    make(false);  // the second object
+    EXPECT_EQ(messageWindow(), window);
+    EXPECT_EQ(messageLabel(), label);
+    EXPECT_EQ(window->pos(), moved);
+    EXPECT_EQ(label->text().toStdString(), "SQL: Connecting...");
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SqlTest, MessageWindowShowsWhileConnectSelectAndExecRunThenHides)
+{
+    SQL& sql = make(false);
+    sql.lShowMsgs = true;
+    ShowRecorder recorder(messageWindow());
+    ASSERT_TRUE(connectTo(sql));
+    ASSERT_TRUE(sql.Select("SELECT 1", "shown"));
+    ASSERT_TRUE(sql.Exec("SELECT 1"));
+    ASSERT_TRUE(sql.Update("sql_items", "", one("stock", Value::number(1))));
+    const std::vector<std::string> expected = {"show:SQL: Connecting...", "hide", "show:SQL: Processing...", "hide",
+                                               "show:SQL: Processing...", "hide", "show:SQL: Processing...", "hide"};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(messageWindow()->isVisible());
+
+    // Quiet: the window is never shown.
+    recorder.events.clear();
+    sql.lShowMsgs = false;
+    ASSERT_TRUE(sql.Exec("SELECT 1"));
+    ASSERT_TRUE(sql.Select("SELECT 1", "quiet"));
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(SqlTest, ShowMessageOfNonTextEmptiesTheLabelAndShowsEntry14)
+{
+    SQL& sql = make(false);
+    sql.lShowMsgs = true;
+    ASSERT_TRUE(SqlTestAccess::showMessage(sql, Value("before")));
+    EXPECT_EQ(messageLabel()->text().toStdString(), "before");
+    EXPECT_FALSE(sql.lError());
+
+    std::vector<BoxSeen> boxes;
+    bool result = true;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then(recordBox(boxes));
+        result = SqlTestAccess::showMessage(sql, Value::number(5));
+    }
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "ShowMessage() Param Type Error");
+    EXPECT_EQ(messageLabel()->text().toStdString(), "");
+    EXPECT_TRUE(messageWindow()->isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box.text.toStdString(), "ShowMessage() Param Type Error");
+    EXPECT_EQ(boxes[0].box.title.toStdString(), "ShowMessage() Param Type Error");
+    EXPECT_EQ(boxes[0].box.icon, "warning");
+    EXPECT_TRUE(boxes[0].windowVisible);
+
+    // Quiet: the same state, no box.
+    sql.lShowMsgs = false;
+    ASSERT_TRUE(SqlTestAccess::showMessage(sql, Value("again")));
+    {
+        kivtest::ModalAnswerer none;
+        EXPECT_FALSE(SqlTestAccess::showMessage(sql, Value()));
+    }
+    EXPECT_EQ(sql.cErrorDesc(), "ShowMessage() Param Type Error");
+    EXPECT_EQ(messageLabel()->text().toStdString(), "");
+    kiv::gui::hide(kWindow);
+}
+
+// ---------------------------------------------------------------------------
+// Work areas
+
+TEST_F(SqlTest, EmptyResultOpensAnAreaAtItsEnd)
+{
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Select("SELECT * FROM sql_items", "items")) << sql.cErrorDesc();
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    kiv::sqltab::WorkArea* area = kiv::sqltab::currentArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->alias(), "items");
+    EXPECT_TRUE(area->eof());
+}
+
+TEST_F(SqlTest, SelectReadsTheFirstRowAtOnce)
+{
+    seedThreeRows();
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Select("SELECT code, note FROM sql_items ORDER BY code", "items"));
+    kiv::sqltab::WorkArea* area = kiv::sqltab::currentArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_FALSE(area->eof());
+    EXPECT_EQ(area->field("NOTE"), Value("a"));
+}
+
+TEST_F(SqlTest, AliasInUseFailsAfterTheQueryReachedTheServer)
+{
+    for (const char* language : {"EN", "ES"}) {
+        SCOPED_TRACE(language);
+        kiv::setProcessLanguage(language);
+        SQL& sql = make();
+        ASSERT_TRUE(sql.Select("SELECT 1 AS one", "twice"));
+        EXPECT_FALSE(sql.Select("SELECT @probe := 42 AS v", "twice"));
+        EXPECT_TRUE(sql.lError());
+        const std::string inUse = std::string(language) == "ES" ? "Alias actualmente en uso" : "Alias already in use";
+        EXPECT_EQ(sql.cErrorDesc(), inUse);
+        EXPECT_EQ(SqlTestAccess::workAreas(sql), std::vector<std::string>{"twice"});
+        // The refused query ran all the same: its session variable is set.
+        ASSERT_TRUE(sql.Select("SELECT @probe AS v", "probe"));
+        EXPECT_EQ(kiv::sqltab::currentArea()->fieldText(0), "42");
+        EXPECT_EQ(sql.CloseAreas(), 2);
+        sql.Destroy();
+    }
+}
+
+TEST_F(SqlTest, CloseAreasCountsTheAreasItClosed)
+{
+    SQL& sql = make();
+    EXPECT_EQ(sql.CloseAreas(), 0);
+    ASSERT_TRUE(sql.Select("SELECT 1", "counted"));
+    EXPECT_EQ(sql.CloseAreas(), 1);
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("counted"), 0);
+    EXPECT_EQ(sql.CloseAreas(), 0);
+
+    ASSERT_TRUE(sql.Select("SELECT 2", "counted"));
+    EXPECT_EQ(SqlTestAccess::workAreas(sql), (std::vector<std::string>{"counted", "counted"}));
+    EXPECT_EQ(sql.CloseAreas(), 1);
+
+    // Only the name counts: an area that other code opened under a listed alias is closed too.
+    kiv::sqltab::openQuery("SELECT 3", "counted", 0);
+    EXPECT_EQ(sql.CloseAreas(), 1);
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("counted"), 0);
+}
+
+TEST_F(SqlTest, CloseAreasKeepsTheCurrentAreaOfOtherCode)
+{
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Select("SELECT 1", "mine"));
+    kiv::sqltab::openQuery("SELECT 2", "theirs", 0);
+    const int theirs = kiv::sqltab::currentAreaNumber();
+    EXPECT_EQ(sql.CloseAreas(), 1);
+    EXPECT_EQ(kiv::sqltab::currentAreaNumber(), theirs);
+    EXPECT_TRUE(kiv::sqltab::closeArea(theirs));
+}
+
+TEST_F(SqlTest, StatementWithoutRowsGivenToSelectRunsAndFailsWithEmptyDescription)
+{
+    seedThreeRows();
+    SQL& sql = make();
+    EXPECT_FALSE(sql.Select("UPDATE sql_items SET stock = 99", "nothing"));
+    EXPECT_TRUE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    EXPECT_TRUE(SqlTestAccess::workAreas(sql).empty());
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("nothing"), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sql_items WHERE stock = 99"), "3");
+}
+
+// ---------------------------------------------------------------------------
+// Destroy
+
+bool connectionGone(kivtest::AdminConnection& db, const std::string& id)
+{
+    // The server drops a closed connection's thread a moment after the client quits.
+    for (int i = 0; i < 100; ++i) {
+        if (db.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id) == "0")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(SqlTest, DestroyAfterSelectClosesTheAreaThenTheConnection)
+{
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Select("SELECT CONNECTION_ID() AS id", "mine"));
+    const std::string id(kiv::sqltab::currentArea()->fieldText(0));
+    ASSERT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id), "1");
+
+    sql.Destroy();
+    EXPECT_TRUE(sql.isDestroyed());
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("mine"), 0);
+    EXPECT_TRUE(connectionGone(db, id));
+}
+
+TEST_F(SqlTest, DestroyedObjectFailsSafely)
+{
+    SQL& sql = make();
+    sql.lTrace = true;
+    sql.cNoQuoteChar = "#";
+    ASSERT_FALSE(sql.Exec("SELEC 1"));
+    sql.Destroy();
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    EXPECT_EQ(sql.cNoQuoteChar, "#");
+    EXPECT_EQ(sql.cMsgLang, "EN");
+
+    std::filesystem::remove("trace.log");
+    sql.lShowMsgs = true;
+    ShowRecorder recorder(messageWindow());
+    {
+        kivtest::ModalAnswerer none;
+        EXPECT_FALSE(connectTo(sql));
+        EXPECT_FALSE(sql.Exec("INSERT INTO sql_items (code) VALUES (1)"));
+        EXPECT_FALSE(sql.Exec());
+        EXPECT_FALSE(sql.Select("SELECT 1", "gone"));
+        EXPECT_FALSE(sql.Insert("sql_items", one("code", Value::number(1))));
+        EXPECT_FALSE(sql.Insert(Value(), Value()));
+        EXPECT_FALSE(sql.Update("sql_items", "", one("code", Value::number(1))));
+        EXPECT_FALSE(sql.Delete("sql_items", "1"));
+        EXPECT_EQ(sql.AffectedRows(), 0u);
+        EXPECT_EQ(sql.CloseAreas(), 0);
+        sql.Disconnect();
+        sql.Destroy();
+    }
+    EXPECT_FALSE(sql.lError());
+    EXPECT_EQ(sql.cErrorDesc(), "");
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(traceFile(), kNoTrace);
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("gone"), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sql_items"), "0");
+}
+
+} // namespace
