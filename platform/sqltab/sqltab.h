@@ -65,6 +65,7 @@ public:
     virtual std::size_t rowCount() const = 0;
     virtual std::size_t recordNumber() const = 0;  // 1-based; rowCount()+1 past the end
     virtual bool eof() const = 0;
+    // Both stop at row 1 and at the position past the last row.
     virtual void skip(long rows = 1) = 0;
     virtual void goTo(std::size_t recordNumber) = 0;
 
@@ -74,12 +75,14 @@ public:
     virtual int columnIndex(std::string_view name) const = 0;
 
     // The field of the current row as a value of its column's kind; SQL NULL
-    // gives the absent value. An unknown name is an error (std::out_of_range).
+    // gives the absent value. An unknown name or index is an error
+    // (std::out_of_range); so is a number too large for Decimal, such as a
+    // DOUBLE of 1e300 (std::range_error).
     virtual Value field(std::string_view name) const = 0;
     virtual Value field(std::size_t index) const = 0;
 
     // The raw text the server sent for the field, with no conversion; empty
-    // past the end. isNull tells SQL NULL apart from "".
+    // past the end. isNull tells SQL NULL apart from "" (false past the end).
     virtual std::string_view fieldText(std::size_t index) const = 0;
     virtual bool isNull(std::size_t index) const = 0;
 };

@@ -1,0 +1,275 @@
+#include "sqltab/mysql_work_area.h"
+
+#include "core/text.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace kiv::sqltab {
+
+namespace {
+
+// The server marks a FLOAT or DOUBLE whose decimals were not declared with
+// this count; it then sends the shortest text that reads back as the value.
+constexpr unsigned kNotFixedDecimals = 31;
+
+// The character set number of binary strings: one byte per character.
+constexpr unsigned kBinaryCharset = 63;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+unsigned bytesPerCharacter(unsigned charsetNumber)
+{
+    if (charsetNumber == kBinaryCharset)
+        return 1;
+    const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(charsetNumber);
+    return charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
+}
+
+Date parseDate(std::string_view text)
+{
+    Date date;
+    int* parts[] = {&date.year, &date.month, &date.day};
+    std::size_t part = 0;
+    for (char c : text) {
+        if (c == '-') {
+            if (++part == 3)
+                break;
+        } else if (c >= '0' && c <= '9') {
+            *parts[part] = *parts[part] * 10 + (c - '0');
+        } else {
+            break;
+        }
+    }
+    return date;
+}
+
+} // namespace
+
+std::size_t MysqlWorkArea::NameHash::operator()(std::string_view name) const noexcept
+{
+    // FNV-1a over the lower-cased bytes, so that names differing in case meet.
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(lower(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool MysqlWorkArea::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept
+{
+    return sameName(a, b);
+}
+
+MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, ResultHandle result)
+    : alias_(std::move(alias)), connection_(connection), result_(std::move(result))
+{
+    const unsigned fieldCount = mysql_num_fields(result_.get());
+    columns_.reserve(fieldCount);
+    for (unsigned i = 0; i < fieldCount; ++i) {
+        const MYSQL_FIELD* field = mysql_fetch_field_direct(result_.get(), i);
+        Column column;
+        column.name.assign(field->name, field->name_length);
+        switch (field->type) {
+        case MYSQL_TYPE_STRING:  // also ENUM and SET columns, told apart only by their flags
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_ENUM:
+        case MYSQL_TYPE_SET:
+            column.kind = ColumnKind::Text;
+            column.width = field->length / bytesPerCharacter(field->charsetnr);
+            break;
+        case MYSQL_TYPE_TINY_BLOB:  // TEXT columns too: a BLOB type with a text character set
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_JSON:
+            column.kind = ColumnKind::LongText;
+            break;
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR:
+            column.kind = ColumnKind::Integer;
+            column.decimals = 0;
+            break;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            column.kind = ColumnKind::Decimal;
+            column.decimals = static_cast<int>(field->decimals);
+            break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            column.kind = ColumnKind::Real;
+            column.decimals = field->decimals < kNotFixedDecimals ? static_cast<int>(field->decimals) : -1;
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            column.kind = ColumnKind::Date;
+            break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_DATETIME2:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIMESTAMP2:
+        case MYSQL_TYPE_TIME:
+        case MYSQL_TYPE_TIME2:
+            column.kind = ColumnKind::DateTime;
+            break;
+        default:
+            // BIT (bytes, not digits), GEOMETRY (binary shapes), the untyped
+            // column of a bare NULL and any type added later: no kind of value
+            // holds them faithfully, and none has an empty value to give.
+            throw OpenError("Invalid field type");
+        }
+        indexOfName_.try_emplace(column.name, columns_.size());
+        columns_.push_back(std::move(column));
+    }
+
+    const std::uint64_t rowCount = mysql_num_rows(result_.get());
+    rows_.reserve(rowCount);
+    for (std::uint64_t i = 0; i < rowCount; ++i) {
+        rows_.push_back(mysql_row_tell(result_.get()));
+        mysql_fetch_row(result_.get());
+    }
+    moveTo(1);
+}
+
+void MysqlWorkArea::moveTo(std::size_t recordNumber)
+{
+    if (recordNumber > rows_.size()) {
+        recordNumber_ = rows_.size() + 1;
+        row_ = nullptr;
+        lengths_ = nullptr;
+        return;
+    }
+    // After a fetch the result's cursor already stands on the next row.
+    const bool next = row_ != nullptr && recordNumber == recordNumber_ + 1;
+    if (!next)
+        mysql_row_seek(result_.get(), rows_[recordNumber - 1]);
+    row_ = mysql_fetch_row(result_.get());
+    lengths_ = mysql_fetch_lengths(result_.get());
+    recordNumber_ = recordNumber;
+}
+
+void MysqlWorkArea::skip(long rows)
+{
+    const std::size_t end = rows_.size() + 1;
+    std::size_t target;
+    if (rows < 0) {
+        // -(rows + 1) + 1 avoids negating the most negative long.
+        const std::size_t back = static_cast<std::size_t>(-(rows + 1)) + 1;
+        target = back >= recordNumber_ ? 1 : recordNumber_ - back;
+    } else {
+        const std::size_t ahead = static_cast<std::size_t>(rows);
+        target = ahead >= end - recordNumber_ ? end : recordNumber_ + ahead;
+    }
+    moveTo(target);
+}
+
+void MysqlWorkArea::goTo(std::size_t recordNumber)
+{
+    moveTo(std::clamp<std::size_t>(recordNumber, 1, rows_.size() + 1));
+}
+
+const MysqlWorkArea::Column& MysqlWorkArea::column(std::size_t index) const
+{
+    if (index >= columns_.size())
+        throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
+    return columns_[index];
+}
+
+const std::string& MysqlWorkArea::columnName(std::size_t index) const { return column(index).name; }
+
+int MysqlWorkArea::columnIndex(std::string_view name) const
+{
+    const auto found = indexOfName_.find(name);
+    return found == indexOfName_.end() ? -1 : static_cast<int>(found->second);
+}
+
+Value MysqlWorkArea::field(std::string_view name) const
+{
+    const auto found = indexOfName_.find(name);
+    if (found == indexOfName_.end())
+        throw std::out_of_range("No field " + std::string(name) + " in work area " + alias_);
+    return field(found->second);
+}
+
+Value MysqlWorkArea::field(std::size_t index) const
+{
+    const Column& col = column(index);
+    if (!row_)
+        return emptyValue(col);
+    if (!row_[index])
+        return Value();
+    return convert(col, std::string_view(row_[index], lengths_[index]));
+}
+
+std::string_view MysqlWorkArea::fieldText(std::size_t index) const
+{
+    column(index);
+    if (!row_ || !row_[index])
+        return {};
+    return std::string_view(row_[index], lengths_[index]);
+}
+
+bool MysqlWorkArea::isNull(std::size_t index) const
+{
+    column(index);
+    return row_ && !row_[index];
+}
+
+Value MysqlWorkArea::emptyValue(const Column& column)
+{
+    switch (column.kind) {
+    case ColumnKind::Text:
+        return Value(std::string(column.width, ' '));
+    case ColumnKind::LongText:
+        return Value(LongText{});
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal:
+    case ColumnKind::Real:
+        return Value(Decimal().withDecimals(std::max(column.decimals, 0)));
+    case ColumnKind::Date:
+        return Value(Date{});
+    case ColumnKind::DateTime:
+        return Value(DateTime{});
+    }
+    return Value();
+}
+
+Value MysqlWorkArea::convert(const Column& column, std::string_view text)
+{
+    switch (column.kind) {
+    case ColumnKind::Text:
+        return Value(std::string(text));
+    case ColumnKind::LongText:
+        return Value(LongText{std::string(text)});
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal:
+    case ColumnKind::Real: {
+        std::optional<Decimal> number = Decimal::parse(text);
+        // Only a DOUBLE far beyond any price or count (1e300), or a DECIMAL of
+        // more than 38 digits, gets here; giving 0 or NULL instead would be a
+        // wrong value that looks right.
+        if (!number)
+            throw std::range_error("Number " + std::string(text) + " of field " + column.name +
+                                   " is out of the driver's range");
+        if (column.decimals >= 0 && number->decimals() != column.decimals)
+            return Value(number->withDecimals(column.decimals));
+        return Value(*number);
+    }
+    case ColumnKind::Date:
+        return Value(parseDate(text));
+    case ColumnKind::DateTime:
+        return Value(DateTime{std::string(text)});
+    }
+    return Value();
+}
+
+} // namespace kiv::sqltab

@@ -1,0 +1,66 @@
+#pragma once
+
+// The driver's process-wide state: the open connections, the open work areas,
+// which of each is current, and the last-request record. Connections and areas
+// are numbered from 1; a new one takes the lowest free number.
+
+#include "sqltab/mysql_handles.h"
+#include "sqltab/sqltab.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::sqltab {
+
+class Registry {
+public:
+    struct LastRequest {
+        unsigned errorNumber = 0;
+        std::string errorText;
+        std::uint64_t affectedRows = 0;
+    };
+
+    static Registry& instance();
+
+    Registry() = default;
+    // Areas go before connections: freeing a result may still look at the
+    // connection it came from.
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    LastRequest& lastRequest() { return lastRequest_; }
+    void clearLastRequest() { lastRequest_ = LastRequest{}; }
+
+    // 0 stands for the current connection; the result is 0 when there is none.
+    int resolveConnection(int number) const;
+    // The open connection of that number (0: the current one), or nullptr.
+    st_mysql* connection(int number) const;
+    int currentConnection() const { return currentConnection_; }
+    // Takes the lowest free number and makes the connection current.
+    int addConnection(ConnectionHandle handle);
+    // False when the connection is not open or an area of it is.
+    bool closeConnection(int number);
+
+    // Takes the lowest free number and makes the area current.
+    int addArea(std::unique_ptr<WorkArea> area);
+    WorkArea* area(int number) const;
+    int areaOfAlias(std::string_view alias) const;
+    bool hasAreaOn(int connection) const;
+    int currentAreaNumber() const { return currentArea_; }
+    bool selectArea(int number);
+    bool closeArea(int number);
+    int closeAllAreas();
+
+private:
+    std::vector<ConnectionHandle> connections_;  // slot n-1 holds connection n
+    int currentConnection_ = 0;
+    std::vector<std::unique_ptr<WorkArea>> areas_;  // slot n-1 holds area n
+    int currentArea_ = 0;
+    LastRequest lastRequest_;
+};
+
+} // namespace kiv::sqltab

@@ -1,0 +1,576 @@
+#include "sqltab/sqltab.h"
+
+#include "core/process_language.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+
+using namespace std::string_literals;
+namespace sqltab = kiv::sqltab;
+using kivtest::AdminConnection;
+using kivtest::TestServer;
+
+// Every allocation of the test program goes through here, so that a test can
+// tell a driver that reads the stored rows in place from one that copies fields.
+namespace {
+std::atomic<std::size_t> allocationCount{0};
+}
+
+void* operator new(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+constexpr unsigned kAccessDenied = 1045;  // ER_ACCESS_DENIED_ERROR
+constexpr unsigned kParseError = 1064;    // ER_PARSE_ERROR
+constexpr unsigned kNoSuchTable = 1146;   // ER_NO_SUCH_TABLE
+
+// A value with its kind and every digit and decimal, so that 1.5 and 1.50 differ.
+std::string describe(const kiv::Value& value)
+{
+    struct Describer {
+        std::string operator()(kiv::Absent) const { return "absent"; }
+        std::string operator()(const std::string& text) const { return "text '" + text + "'"; }
+        std::string operator()(const kiv::LongText& text) const { return "long text '" + text.text + "'"; }
+        std::string operator()(const kiv::Decimal& number) const { return "number " + number.toText(); }
+        std::string operator()(const kiv::Date& date) const
+        {
+            return "date " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+                   std::to_string(date.day);
+        }
+        std::string operator()(const kiv::DateTime& dateTime) const { return "date-time '" + dateTime.text + "'"; }
+        std::string operator()(bool logical) const { return logical ? "true" : "false"; }
+        std::string operator()(const kiv::List&) const { return "list"; }
+        std::string operator()(const kiv::ColumnMap&) const { return "map"; }
+    };
+    return std::visit(Describer{}, value.variant());
+}
+
+std::string hexOf(std::string_view bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+class SqltabTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        sqltab::closeAllAreas();
+        for (int number = 1; number <= 16; ++number)
+            sqltab::disconnect(number);
+        kiv::setProcessLanguage("EN");
+    }
+
+    static int connectToServer(std::string_view password = TestServer::password())
+    {
+        return sqltab::connect("MYSQL", TestServer::server(), TestServer::user(), password,
+                               TestServer::database());
+    }
+
+    // The description of the error that the open raised; nothing when it opened.
+    static std::optional<std::string> openError(std::string_view query, std::string_view alias, int connection = 0)
+    {
+        try {
+            sqltab::openQuery(query, alias, connection);
+        } catch (const sqltab::OpenError& error) {
+            return error.description();
+        }
+        return std::nullopt;
+    }
+
+    static ::testing::AssertionResult opens(std::string_view query, std::string_view alias, int connection = 0)
+    {
+        if (const auto error = openError(query, alias, connection))
+            return ::testing::AssertionFailure() << "open failed: '" << *error << "'";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The server's id of a driver connection, read through a work area of it.
+    static std::string sessionId(int connection)
+    {
+        sqltab::openQuery("SELECT CONNECTION_ID() AS id", "sqltab_session", connection);
+        const std::string id(sqltab::currentArea()->fieldText(0));
+        sqltab::closeArea(sqltab::currentAreaNumber());
+        return id;
+    }
+
+    // The server ends a session shortly after the client has closed it.
+    bool sessionEnds(const std::string& id)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (db.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id) == "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    bool sessionAlive(const std::string& id)
+    {
+        return db.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id) == "1";
+    }
+
+    AdminConnection db;
+};
+
+struct TypeCase {
+    const char* column;
+    const char* type;
+    const char* literal;
+    std::string value;
+    std::string empty;  // past the last row
+};
+
+const TypeCase kTypeCases[] = {
+    {"ch", "CHAR(128)", "'José ñ 😀'", "text 'José ñ 😀'", "text '" + std::string(128, ' ') + "'"},
+    {"vc", "VARCHAR(10)", "'ab  '", "text 'ab  '", "text '" + std::string(10, ' ') + "'"},
+    {"en", "ENUM('a','bbb')", "'bbb'", "text 'bbb'", "text '   '"},
+    {"st", "SET('x','yy')", "'x,yy'", "text 'x,yy'", "text '    '"},
+    {"bn", "BINARY(4)", "'ab'", "text 'ab\0\0'"s, "text '    '"},
+    {"tx", "TEXT", "'Grüße 🎉'", "long text 'Grüße 🎉'", "long text ''"},
+    {"bl", "BLOB", "X'610062'", "long text 'a\0b'"s, "long text ''"},
+    {"ti", "TINYINT", "-128", "number -128", "number 0"},
+    {"iu", "INT UNSIGNED", "4294967295", "number 4294967295", "number 0"},
+    {"bu", "BIGINT UNSIGNED", "18446744073709551615", "number 18446744073709551615", "number 0"},
+    {"bi", "BIGINT", "-9223372036854775808", "number -9223372036854775808", "number 0"},
+    {"yr", "YEAR", "2024", "number 2024", "number 0"},
+    {"dm", "DECIMAL(16,2)", "99999999999999.99", "number 99999999999999.99", "number 0.00"},
+    {"dn", "DECIMAL(16,2)", "-12.5", "number -12.50", "number 0.00"},
+    {"db", "DOUBLE", "0.1", "number 0.1", "number 0"},
+    {"de", "DOUBLE", "1e-5", "number 0.00001", "number 0"},
+    {"ds", "DOUBLE", "1.5e-7", "number 0.00000015", "number 0"},
+    {"df", "DOUBLE(10,2)", "2.5", "number 2.50", "number 0.00"},
+    {"fl", "FLOAT", "0.1", "number 0.1", "number 0"},
+    {"ff", "FLOAT(7,3)", "1.5", "number 1.500", "number 0.000"},
+    {"dt", "DATE", "'2024-03-05'", "date 2024-3-5", "date 0-0-0"},
+    {"dtm", "DATETIME", "'2024-03-05 10:20:30'", "date-time '2024-03-05 10:20:30'", "date-time ''"},
+    {"ts", "TIMESTAMP NULL", "'2024-03-05 10:20:30'", "date-time '2024-03-05 10:20:30'", "date-time ''"},
+    {"tm", "TIME", "'-838:59:59'", "date-time '-838:59:59'", "date-time ''"},
+};
+
+TEST_F(SqltabTest, EachColumnTypeGivesItsKindNullAndEmptyValue)
+{
+    std::string create = "CREATE TABLE sqltab_types (id INT PRIMARY KEY";
+    std::string insert = "INSERT INTO sqltab_types VALUES (1";
+    for (const TypeCase& c : kTypeCases) {
+        create += ", "s + c.column + " " + c.type;
+        insert += ", "s + c.literal;
+    }
+    ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_types"), 0u);
+    ASSERT_EQ(db.exec(create + ")"), 0u);
+
+    // The values travel through the driver's own connection both ways.
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(sqltab::execute(insert + ")", 0)) << sqltab::lastErrorText();
+    ASSERT_TRUE(sqltab::execute("INSERT INTO sqltab_types (id) VALUES (2)", 0)) << sqltab::lastErrorText();
+    EXPECT_EQ(db.scalar("SELECT HEX(ch) FROM sqltab_types WHERE id = 1"), hexOf("José ñ 😀"));
+    EXPECT_EQ(db.scalar("SELECT HEX(tx) FROM sqltab_types WHERE id = 1"), hexOf("Grüße 🎉"));
+
+    ASSERT_TRUE(opens("SELECT * FROM sqltab_types ORDER BY id", "types"));
+    sqltab::WorkArea& area = *sqltab::currentArea();
+    for (const TypeCase& c : kTypeCases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(describe(area.field(c.column)), c.value);
+    }
+    area.skip();
+    for (const TypeCase& c : kTypeCases) {
+        SCOPED_TRACE(c.type);
+        const auto index = static_cast<std::size_t>(area.columnIndex(c.column));
+        EXPECT_EQ(describe(area.field(index)), "absent");
+        EXPECT_TRUE(area.isNull(index));
+        EXPECT_EQ(area.fieldText(index), "");
+    }
+    area.skip();
+    ASSERT_TRUE(area.eof());
+    for (const TypeCase& c : kTypeCases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(describe(area.field(c.column)), c.empty);
+        EXPECT_FALSE(area.isNull(static_cast<std::size_t>(area.columnIndex(c.column))));
+    }
+}
+
+TEST_F(SqltabTest, NumberBeyondDecimalRangeIsAnErrorNotAWrongValue)
+{
+    ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_range"), 0u);
+    ASSERT_EQ(db.exec("CREATE TABLE sqltab_range (d DOUBLE, f FLOAT)"), 0u);
+    ASSERT_EQ(db.exec("INSERT INTO sqltab_range VALUES (-1e300, 3.4e38)"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT d, f FROM sqltab_range", "range"));
+    const sqltab::WorkArea& area = *sqltab::currentArea();
+    EXPECT_THROW(area.field("d"), std::range_error);
+    EXPECT_THROW(area.field("f"), std::range_error);
+    EXPECT_EQ(area.fieldText(0), "-1e300");
+}
+
+TEST_F(SqltabTest, ColumnTypesWithoutAKindRefuseTheOpen)
+{
+    ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_odd"), 0u);
+    ASSERT_EQ(db.exec("CREATE TABLE sqltab_odd (b BIT(3), g POINT)"), 0u);
+    ASSERT_EQ(db.exec("INSERT INTO sqltab_odd VALUES (b'101', POINT(1, 2))"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+    for (const char* query : {"SELECT b FROM sqltab_odd", "SELECT 1 AS n, g FROM sqltab_odd", "SELECT NULL AS n"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(openError(query, "odd"), "Invalid field type");
+        EXPECT_EQ(sqltab::areaOfAlias("odd"), 0);
+        EXPECT_EQ(sqltab::currentArea(), nullptr);
+    }
+}
+
+TEST_F(SqltabTest, ConnectionsTakeTheLowestFreeNumberAndZeroMeansCurrent)
+{
+    EXPECT_EQ(connectToServer(), 1);
+    EXPECT_EQ(sqltab::connect("mysql", TestServer::server(), TestServer::user(), TestServer::password(),
+                              TestServer::database()),
+              2);
+    EXPECT_EQ(connectToServer(), 3);
+    EXPECT_EQ(sqltab::currentConnection(), 3);
+    EXPECT_EQ(sessionId(0), sessionId(3));
+    EXPECT_NE(sessionId(0), sessionId(1));
+
+    EXPECT_TRUE(sqltab::disconnect(2));
+    EXPECT_FALSE(sqltab::isConnected(2));
+    EXPECT_EQ(sqltab::currentConnection(), 3);
+    EXPECT_EQ(connectToServer(), 2);
+    EXPECT_EQ(sqltab::currentConnection(), 2);
+
+    const std::string current = sessionId(2);
+    EXPECT_TRUE(sqltab::disconnect(0));
+    EXPECT_TRUE(sessionEnds(current));
+    EXPECT_EQ(sqltab::currentConnection(), 0);
+    EXPECT_FALSE(sqltab::isConnected(0));
+    EXPECT_FALSE(sqltab::execute("SELECT 1", 0));
+    EXPECT_EQ(openError("SELECT 1", "none"), "Not connected");
+    EXPECT_FALSE(sqltab::disconnect(0));
+    EXPECT_FALSE(sqltab::disconnect(2));
+    EXPECT_TRUE(sqltab::isConnected(1));
+    EXPECT_TRUE(sqltab::execute("SELECT 1", 1));
+
+    EXPECT_EQ(sqltab::connect("ODBC", TestServer::server(), TestServer::user(), TestServer::password(),
+                              TestServer::database()),
+              0);
+}
+
+TEST_F(SqltabTest, ConnectRecordsTheServersRefusalAndClearsTheRecord)
+{
+    EXPECT_EQ(connectToServer("wrong password"), 0);
+    EXPECT_EQ(sqltab::lastErrorNumber(), kAccessDenied);
+    EXPECT_NE(sqltab::lastErrorText(), "");
+    EXPECT_EQ(sqltab::currentConnection(), 0);
+
+    EXPECT_EQ(connectToServer(), 1);
+    EXPECT_EQ(sqltab::lastErrorNumber(), 0u);
+    EXPECT_EQ(sqltab::lastErrorText(), "");
+    EXPECT_EQ(sqltab::affectedRows(), 0u);
+}
+
+TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)
+{
+    ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_record"), 0u);
+    ASSERT_EQ(db.exec("CREATE TABLE sqltab_record (n INT)"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+
+    struct Step {
+        const char* statement;
+        bool ok;
+        unsigned errorNumber;
+        std::uint64_t affectedRows;
+    };
+    const Step steps[] = {
+        {"INSERT INTO sqltab_record VALUES (1), (2), (3)", true, 0, 3},
+        {"SELEC 1", false, kParseError, 0},
+        {"UPDATE sqltab_record SET n = n + 10 WHERE n < 3", true, 0, 2},
+        {"SELECT * FROM sqltab_missing", false, kNoSuchTable, 0},
+        {"SELECT n FROM sqltab_record", true, 0, 3},
+        {"DELETE FROM sqltab_record WHERE n = 99", true, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        EXPECT_EQ(sqltab::execute(step.statement, 0), step.ok);
+        EXPECT_EQ(sqltab::lastErrorNumber(), step.errorNumber);
+        EXPECT_EQ(sqltab::lastErrorText().empty(), step.ok);
+        EXPECT_EQ(sqltab::affectedRows(), step.affectedRows);
+    }
+    EXPECT_EQ(db.scalar("SELECT SUM(n) FROM sqltab_record"), "26");
+
+    // A closed connection fails with no text at all, after the record was cleared.
+    EXPECT_FALSE(sqltab::execute("SELEC 1", 0));
+    EXPECT_TRUE(sqltab::disconnect(0));
+    EXPECT_EQ(sqltab::lastErrorNumber(), 0u);
+    EXPECT_EQ(sqltab::lastErrorText(), "");
+    EXPECT_FALSE(sqltab::execute("INSERT INTO sqltab_record VALUES (1)", 1));
+    EXPECT_EQ(sqltab::lastErrorNumber(), 0u);
+    EXPECT_EQ(sqltab::lastErrorText(), "");
+    EXPECT_EQ(sqltab::affectedRows(), 0u);
+}
+
+TEST_F(SqltabTest, ProcedureCallsLeaveTheConnectionUsable)
+{
+    ASSERT_EQ(db.exec("DROP PROCEDURE IF EXISTS sqltab_rows"), 0u);
+    ASSERT_EQ(db.exec("DROP PROCEDURE IF EXISTS sqltab_half"), 0u);
+    ASSERT_EQ(db.exec("CREATE PROCEDURE sqltab_rows() SELECT 1 AS n UNION SELECT 2"), 0u);
+    ASSERT_EQ(db.exec("CREATE PROCEDURE sqltab_half() BEGIN SELECT 1 AS n; SELECT * FROM sqltab_missing; END"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+
+    EXPECT_TRUE(sqltab::execute("CALL sqltab_rows()", 0)) << sqltab::lastErrorText();
+    EXPECT_EQ(sqltab::affectedRows(), 2u);
+    EXPECT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
+    ASSERT_TRUE(opens("CALL sqltab_rows()", "called"));
+    EXPECT_EQ(sqltab::currentArea()->rowCount(), 2u);
+    EXPECT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
+
+    // A call that fails after its first rows is a failure, not a success.
+    EXPECT_FALSE(sqltab::execute("CALL sqltab_half()", 0));
+    EXPECT_EQ(sqltab::lastErrorNumber(), kNoSuchTable);
+    EXPECT_NE(openError("CALL sqltab_half()", "half"), std::nullopt);
+    EXPECT_EQ(sqltab::areaOfAlias("half"), 0);
+    EXPECT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
+}
+
+TEST_F(SqltabTest, OpeningAQueryLeavesTheRecordAlone)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(sqltab::execute("SELECT 1 UNION SELECT 2", 0));
+    ASSERT_TRUE(opens("SELECT 1 UNION SELECT 2 UNION SELECT 3", "three"));
+    EXPECT_EQ(sqltab::affectedRows(), 2u);
+
+    ASSERT_FALSE(sqltab::execute("SELECT * FROM sqltab_missing", 0));
+    const std::string serverText = sqltab::lastErrorText();
+    EXPECT_TRUE(opens("SELECT 1", "one"));
+    EXPECT_NE(openError("SELEC 1", "bad"), std::nullopt);
+    EXPECT_EQ(sqltab::lastErrorNumber(), kNoSuchTable);
+    EXPECT_EQ(sqltab::lastErrorText(), serverText);
+}
+
+TEST_F(SqltabTest, FailedOpensHaveTheirDescriptionInTheProcessLanguageAndOpenNothing)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_FALSE(sqltab::execute("SELEC 1", 0));
+    const std::string refusal = sqltab::lastErrorText();
+    ASSERT_NE(refusal, "");
+
+    struct Language {
+        const char* id;
+        const char* inUse;
+        const char* illegal;
+    };
+    const Language languages[] = {
+        {"EN", "Alias already in use", "Illegal characters in alias"},
+        {"ES", "Alias actualmente en uso", "Alias con caracteres no válidos"},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.id);
+        kiv::setProcessLanguage(language.id);
+        ASSERT_TRUE(opens("SELECT 1", "Held"));
+        const int held = sqltab::currentAreaNumber();
+
+        struct Case {
+            const char* query;
+            const char* alias;
+            int connection;
+            std::string description;
+        };
+        const Case cases[] = {
+            {"SELECT 1", "fresh", 9, "Not connected"},
+            {"SELEC 1", "fresh", 0, refusal},
+            {"DO 1", "fresh", 0, ""},
+            {"SELECT NULL AS n", "fresh", 0, "Invalid field type"},
+            {"SELECT 1", "hELD", 0, language.inUse},
+            {"SELECT 1", "", 0, language.illegal},
+            {"SELECT 1", "9lives", 0, language.illegal},
+            {"SELECT 1", "a-b", 0, language.illegal},
+            {"SELECT 1", "a b", 0, language.illegal},
+            {"SELECT 1", "año", 0, language.illegal},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.alias + " "s + c.query);
+            EXPECT_EQ(openError(c.query, c.alias, c.connection), c.description);
+            EXPECT_EQ(sqltab::currentAreaNumber(), held);
+            EXPECT_EQ(sqltab::area(held + 1), nullptr);
+        }
+        EXPECT_TRUE(sqltab::closeArea(held));
+    }
+    for (const char* alias : {"_x1", "Abc_9", "Z"}) {
+        SCOPED_TRACE(alias);
+        EXPECT_TRUE(opens("SELECT 1", alias));
+    }
+}
+
+TEST_F(SqltabTest, QueriesRunOnTheServerEvenWhenTheOpenFails)
+{
+    ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_sent"), 0u);
+    ASSERT_EQ(db.exec("CREATE TABLE sqltab_sent (n INT)"), 0u);
+    ASSERT_EQ(db.exec("INSERT INTO sqltab_sent VALUES (1)"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+
+    EXPECT_EQ(openError("UPDATE sqltab_sent SET n = n + 1", "upd"), "");
+    EXPECT_EQ(db.scalar("SELECT n FROM sqltab_sent"), "2");
+
+    ASSERT_TRUE(sqltab::execute("SET @sqltab_runs = 0", 0));
+    const char* counting = "SELECT @sqltab_runs := @sqltab_runs + 1 AS runs";
+    ASSERT_TRUE(opens(counting, "runs"));
+    EXPECT_EQ(openError(counting, "RUNS"), "Alias already in use");
+    ASSERT_TRUE(opens("SELECT @sqltab_runs AS runs", "check"));
+    EXPECT_EQ(sqltab::currentArea()->fieldText(0), "2");
+}
+
+TEST_F(SqltabTest, DisconnectWaitsUntilTheConnectionsAreasAreClosed)
+{
+    const int first = connectToServer();
+    const int second = connectToServer();
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 2);
+    const std::string session = sessionId(first);
+    ASSERT_TRUE(opens("SELECT 1 AS n", "kept", first));
+    const int kept = sqltab::currentAreaNumber();
+    EXPECT_EQ(sqltab::currentArea()->connection(), first);
+
+    ASSERT_FALSE(sqltab::execute("SELEC 1", second));
+    EXPECT_FALSE(sqltab::disconnect(first));
+    EXPECT_EQ(sqltab::lastErrorNumber(), 0u);
+    EXPECT_TRUE(sqltab::isConnected(first));
+    EXPECT_TRUE(sessionAlive(session));
+    EXPECT_TRUE(sqltab::execute("SELECT 1", first));
+
+    EXPECT_TRUE(sqltab::disconnect(second));
+    EXPECT_TRUE(sqltab::closeArea(kept));
+    EXPECT_TRUE(sqltab::disconnect(first));
+    EXPECT_FALSE(sqltab::isConnected(first));
+    EXPECT_TRUE(sessionEnds(session));
+}
+
+TEST_F(SqltabTest, ClosingAnAreaKeepsTheCurrentOneUnlessItWasThatOne)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT 1 AS n", "first"));
+    ASSERT_TRUE(opens("SELECT 2 AS n", "second"));
+    const int first = sqltab::areaOfAlias("FIRST");
+    const int second = sqltab::areaOfAlias("Second");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(sqltab::currentAreaNumber(), second);
+
+    EXPECT_TRUE(sqltab::closeArea(first));
+    EXPECT_EQ(sqltab::areaOfAlias("first"), 0);
+    ASSERT_EQ(sqltab::currentAreaNumber(), second);
+    EXPECT_EQ(sqltab::currentArea()->fieldText(0), "2");
+    EXPECT_FALSE(sqltab::selectArea(first));
+
+    // The freed number and alias are taken again.
+    ASSERT_TRUE(opens("SELECT 3 AS n", "first"));
+    EXPECT_EQ(sqltab::areaOfAlias("first"), first);
+    EXPECT_TRUE(sqltab::selectArea(second));
+    EXPECT_TRUE(sqltab::closeArea(second));
+    EXPECT_EQ(sqltab::currentAreaNumber(), 0);
+    EXPECT_EQ(sqltab::currentArea(), nullptr);
+    EXPECT_FALSE(sqltab::closeArea(second));
+    ASSERT_NE(sqltab::area(first), nullptr);
+    EXPECT_EQ(sqltab::area(first)->fieldText(0), "3");
+    EXPECT_EQ(sqltab::closeAllAreas(), 1);
+    EXPECT_EQ(sqltab::area(first), nullptr);
+}
+
+TEST_F(SqltabTest, NavigationClampsAtBothEnds)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT seq AS n FROM seq_1_to_5", "rows"));
+    sqltab::WorkArea& area = *sqltab::currentArea();
+    ASSERT_EQ(area.rowCount(), 5u);
+    EXPECT_EQ(area.recordNumber(), 1u);
+    EXPECT_EQ(area.fieldText(0), "1");
+
+    enum class Move { Skip, GoTo };
+    struct Step {
+        Move move;
+        long by;
+        std::size_t record;
+        std::string n;  // past the end: the empty number
+    };
+    const Step steps[] = {
+        {Move::Skip, 1, 2, "number 2"},    {Move::Skip, 2, 4, "number 4"},   {Move::Skip, 10, 6, "number 0"},
+        {Move::Skip, 1, 6, "number 0"},    {Move::Skip, -1, 5, "number 5"},  {Move::Skip, -100, 1, "number 1"},
+        {Move::Skip, -1, 1, "number 1"},   {Move::GoTo, 3, 3, "number 3"},   {Move::Skip, 0, 3, "number 3"},
+        {Move::GoTo, 99, 6, "number 0"},   {Move::GoTo, 0, 1, "number 1"},   {Move::GoTo, 5, 5, "number 5"},
+        {Move::Skip, 1, 6, "number 0"},    {Move::Skip, -4, 2, "number 2"},  {Move::Skip, 1, 3, "number 3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.move == Move::Skip ? "skip " : "goTo ") + std::to_string(step.by));
+        if (step.move == Move::Skip)
+            area.skip(step.by);
+        else
+            area.goTo(static_cast<std::size_t>(step.by));
+        EXPECT_EQ(area.recordNumber(), step.record);
+        EXPECT_EQ(area.eof(), step.record == 6);
+        EXPECT_EQ(describe(area.field("N")), step.n);
+    }
+
+    ASSERT_TRUE(opens("SELECT seq AS n FROM seq_1_to_5 WHERE seq > 9", "none"));
+    sqltab::WorkArea& empty = *sqltab::currentArea();
+    EXPECT_EQ(empty.rowCount(), 0u);
+    EXPECT_TRUE(empty.eof());
+    EXPECT_EQ(empty.recordNumber(), 1u);
+    empty.skip(-1);
+    EXPECT_TRUE(empty.eof());
+    EXPECT_EQ(describe(empty.field("n")), "number 0");
+}
+
+TEST_F(SqltabTest, FieldsAreFoundByNameIgnoringCase)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT 1 AS Code, 2 AS code, 'x' AS Name_2", "names"));
+    const sqltab::WorkArea& area = *sqltab::currentArea();
+    EXPECT_EQ(area.columnCount(), 3u);
+    EXPECT_EQ(area.columnName(2), "Name_2");
+    EXPECT_EQ(area.columnIndex("CODE"), 0);
+    EXPECT_EQ(area.columnIndex("name_2"), 2);
+    EXPECT_EQ(area.columnIndex("nam"), -1);
+    EXPECT_EQ(describe(area.field("cOdE")), "number 1");
+    EXPECT_EQ(describe(area.field("NAME_2")), "text 'x'");
+    EXPECT_THROW(area.field("missing"), std::out_of_range);
+    EXPECT_THROW(area.field(std::size_t{3}), std::out_of_range);
+}
+
+TEST_F(SqltabTest, LargeResultOpensWithoutAnAllocationPerField)
+{
+    ASSERT_NE(connectToServer(), 0);
+    constexpr std::size_t rows = 20000;
+    const std::size_t before = allocationCount.load();
+    ASSERT_TRUE(opens("SELECT seq AS n, CONCAT('item number ', seq) AS description, seq * 1.5 AS price "
+                           "FROM seq_1_to_20000",
+                           "big"));
+    const std::size_t allocations = allocationCount.load() - before;
+    // A few for the area itself; a copy of the rows would make thousands.
+    EXPECT_LT(allocations, rows / 20);
+
+    sqltab::WorkArea& area = *sqltab::currentArea();
+    ASSERT_EQ(area.rowCount(), rows);
+    area.goTo(rows);
+    EXPECT_EQ(area.fieldText(1), "item number 20000");
+    EXPECT_EQ(describe(area.field("price")), "number 30000.0");
+    area.goTo(7);
+    EXPECT_EQ(area.fieldText(0), "7");
+}
+
+} // namespace
