@@ -4,8 +4,10 @@
 // ignored), modal windows with nested event loops, the multi-field input
 // dialog, message boxes and the fatal-error path. GUI thread only.
 //
-// An undefined window or control name, a name defined twice, or an AddItem
-// row of the wrong width is fatal: see fatalError().
+// An undefined window or control name, a name defined twice, a control of
+// another kind than the operation expects, or an AddItem row of the wrong
+// width is fatal: see fatalError(). Tests reach the Qt widgets through
+// gui_kit_qt.h.
 
 #include "core/value.h"
 
@@ -44,16 +46,20 @@ struct GridColumn {
 };
 
 // Starts the GUI kit (creates the application object when there is none).
-// Call once, before anything else of the kit.
+// Call once, before anything else of the kit; a second call does nothing.
+// Closing the last window does not end the run: only the main window does.
 void start(int& argc, char** argv);
 
 // The GUI kit's own language override ("  ": follow the process language),
-// and loading of the kit's built-in texts (standard button captions) for the
-// process language.
+// and loading of the kit's built-in texts (standard button captions such as
+// "Sí"/"No") for the override, or the process language when it is blank.
+// A language without texts (or "EN") gives the English captions.
 void setLanguageOverride(std::string override);
 void loadTexts();
 
 // Window definition. Position and size are the outer rectangle on screen.
+// Modal and popup windows are owned by the main window (they stand alone when
+// none is defined yet). A second main window is fatal, as is a name in use.
 void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row,
                   int width, int height, std::optional<Rgb> background = std::nullopt);
 bool isWindowDefined(std::string_view name);
@@ -87,9 +93,11 @@ void center(std::string_view window);
 void show(std::string_view window);  // returns once painted
 void hide(std::string_view window);
 bool isVisible(std::string_view window);
-// Shows the window and runs an event loop until it closes. A modal window's
-// loop is nested; closing it destroys it and its name is free again. Closing
-// the main window closes all work areas and ends the process with code 0.
+// Shows the window and runs an event loop until it closes; other windows take
+// no input while a modal window is open. Closing a window destroys it and its
+// controls, and its name is free again at once. For the main window this is
+// the application's event loop: closing it closes all work areas, then
+// activate returns (and the program's MAIN ends with exit code 0).
 void activate(std::string_view window);
 // Closes a window as its close box would.
 void close(std::string_view window);
@@ -107,7 +115,10 @@ struct InputField {
 
 // Modal, fixed size, 280 wide and 30 per field plus 90 high, centred.
 // Accept gives one value per field (texts as typed, numbers as numbers with
-// the picture's decimals); Cancel or closing gives absent values.
+// the picture's decimals, an empty number 0); Cancel, Esc or closing gives
+// absent values. `masked` hides the characters of a text field. An initial
+// value longer than its field's limit is shown whole, so that accepting the
+// dialog unchanged gives it back unchanged.
 std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
 
 // Modal message boxes; an absent or non-text text or title shows empty.
@@ -115,9 +126,9 @@ bool askYesNo(const Value& text, const Value& title);  // question icon; true on
 void showInfo(const Value& text, const Value& title);
 void showExclamation(const Value& text, const Value& title);
 
-// Shows a box titled "Program Error", appends an entry (date, time, error
-// text, chain of callers) to "ErrorLog.Htm" in the current directory and ends
-// the process with a non-zero code.
+// Appends an entry (date, time, error text, chain of callers) to
+// "ErrorLog.Htm" in the current directory, shows a box titled "Program Error"
+// with the text, and when it is closed ends the process with exit code 1.
 [[noreturn]] void fatalError(std::string_view text);
 
 } // namespace kiv::gui

@@ -95,6 +95,13 @@ void ModalAnswerer::poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == last_ || !modal->isVisible())
         return;
+    // A modal window under a dialog that just closed (the stock window under
+    // its add dialog) becomes the active modal widget again; it was handed
+    // out already and is not handed out a second time.
+    static const char* const kHandled = "kivtestModalHandled";
+    if (modal->property(kHandled).toBool())
+        return;
+    modal->setProperty(kHandled, true);
     // A box that is still open after its handler ran (a handler that did not
     // close it) is not handed out twice.
     last_ = modal;

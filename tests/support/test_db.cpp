@@ -107,7 +107,8 @@ std::optional<std::string> AdminConnection::scalar(const std::string& sql)
 int AdminConnection::programConnections()
 {
     const auto count = scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" +
-                              TestServer::user() + "' AND ID <> CONNECTION_ID()");
+                              TestServer::user() + "' AND DB = '" + TestServer::database() +
+                              "' AND ID <> CONNECTION_ID()");
     return count ? std::stoi(*count) : -1;
 }
 

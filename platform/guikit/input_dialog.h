@@ -1,0 +1,50 @@
+#pragma once
+
+// The multi-field input dialog behind kiv::gui::inputDialog(): one row per
+// field (label at column 10, entry at column 120, rows from 10 in steps of
+// 30), the accept and cancel buttons below, fixed outer size 280 by
+// 30 * fields + 90, centred on the screen. The entries are named "field1"
+// to "fieldN", their labels "label1" to "labelN", the buttons "accept" and
+// "cancel".
+
+#include "guikit/gui_kit.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLineEdit;
+
+namespace kiv::gui {
+
+class InputDialog : public QDialog {
+public:
+    InputDialog(std::string_view title, const std::vector<InputField>& fields, QWidget* parent = nullptr);
+
+    // The values as the entries hold them now: texts as typed, numbers with
+    // the decimals of their picture (an empty entry gives 0).
+    std::vector<Value> values() const;
+
+    static constexpr int kWidth = 280;
+    static int heightFor(int fieldCount) { return 30 * fieldCount + 90; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    enum class EntryKind { Text, Number };
+    struct Entry {
+        QLineEdit* edit;
+        EntryKind kind;
+        int decimals;
+    };
+
+    void placeOnScreen();
+
+    std::vector<Entry> entries_;
+    QRect outer_;
+    QMargins appliedMargins_;
+};
+
+} // namespace kiv::gui

@@ -1,0 +1,98 @@
+#include "guikit/kit_window.h"
+
+#include "guikit/outer_geometry.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+namespace kiv::gui {
+
+namespace {
+
+Qt::WindowFlags flagsOf(WindowKind kind)
+{
+    switch (kind) {
+    case WindowKind::Main:
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+               | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    case WindowKind::Modal:
+        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+               | Qt::WindowCloseButtonHint;
+    case WindowKind::Popup:
+        // A tool window stays above its owner without being topmost for the
+        // whole desktop, and takes no focus from the window the user works in.
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    }
+    return Qt::Window;
+}
+
+} // namespace
+
+KitWindow::KitWindow(WindowKind kind, QWidget* owner)
+    : QWidget(owner, flagsOf(kind))
+    , kind_(kind)
+{
+    if (kind == WindowKind::Modal)
+        setWindowModality(Qt::WindowModal);
+    if (kind == WindowKind::Popup)
+        setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void KitWindow::setOuterRect(const QRect& outer)
+{
+    outer_ = outer;
+    // The platform window knows its frame only once it exists; creating it
+    // early lets the first placement already account for the frame.
+    if (!windowHandle())
+        create();
+    applyOuterRect();
+}
+
+void KitWindow::applyOuterRect()
+{
+    const QMargins margins = frameMarginsOf(*this);
+    const QRect client = outer_.marginsRemoved(margins);
+    setGeometry(client);
+    appliedMargins_ = margins;
+}
+
+void KitWindow::reapplyIfFrameChanged()
+{
+    if (frameMarginsOf(*this) != appliedMargins_)
+        applyOuterRect();
+}
+
+void KitWindow::centreOnScreen() { setOuterRect(centredOnScreen(*this, outer_.size())); }
+
+void KitWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager reports the frame only after mapping the window, and
+    // the client area moves when it does: that is the moment to correct it.
+    if (isVisible())
+        reapplyIfFrameChanged();
+}
+
+void KitWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (closed_)
+        return;
+    closed_ = true;
+    if (onClosed_)
+        onClosed_();
+}
+
+void KitWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // A frameless popup would blend into whatever lies behind it; a thin
+    // border stands in for the sizing frame.
+    if (kind_ == WindowKind::Popup) {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+} // namespace kiv::gui

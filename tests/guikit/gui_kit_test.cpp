@@ -1,0 +1,547 @@
+// Windows, controls and properties of the GUI kit, driven through the kit's
+// own calls and checked on the real Qt widgets.
+
+#include "guikit/gui_kit.h"
+#include "guikit/gui_kit_qt.h"
+#include "sqltab/sqltab.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kiv;
+using namespace kiv::gui;
+
+class GuiKitTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"Test", "Pop", "Other", "Main"})
+            if (isWindowDefined(name))
+                close(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    static void defineMain()
+    {
+        defineWindow("Main", WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
+        endDefinition("Main");
+    }
+
+    // The stock window's layout: a grid defined first, then five buttons.
+    static void defineStockWindow(std::function<void()> onUpdate = {})
+    {
+        defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
+        defineGrid("Test", "Grid_1", 50, 20, 700, 400,
+                   {{"Code", 60, Align::Centre},
+                    {"Description", 220, Align::Left},
+                    {"Location", 220, Align::Left},
+                    {"Stock", 80, Align::Right},
+                    {"Price", 80, Align::Right}},
+                   Font{"Courier New", 9, false});
+        defineButton("Test", "UPDATE", "Update", 10, 620, 100, 28, Font{}, std::move(onUpdate));
+        defineButton("Test", "DELETE", "Delete", 460, 240, 100, 28, Font{}, {});
+        defineButton("Test", "ADD", "Add", 460, 20, 100, 28, Font{}, {});
+        defineButton("Test", "MODIFY", "Modify", 460, 130, 100, 28, Font{}, {});
+        defineButton("Test", "PRICEPLUS", "Price 10%+", 460, 350, 100, 28, Font{}, {});
+        endDefinition("Test");
+    }
+
+    static QPushButton* button(std::string_view window, std::string_view name)
+    {
+        return qobject_cast<QPushButton*>(widget(window, name));
+    }
+
+    // A click as the window system delivers it, so window modality applies.
+    static void clickThroughWindow(QWidget* target)
+    {
+        QWidget* window = target->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+    }
+};
+
+TEST_F(GuiKitTest, NamesIgnoreCase)
+{
+    defineMain();
+    defineStockWindow();
+    defineLabel("Test", "Message", "hello", 3, 10, 380, 25, true, true, std::nullopt);
+
+    EXPECT_TRUE(isWindowDefined("test"));
+    EXPECT_TRUE(isWindowDefined("TEST"));
+    EXPECT_FALSE(isWindowDefined("Tests"));
+    EXPECT_EQ(widget("tEsT"), widget("Test"));
+    ASSERT_NE(widget("test", "grid_1"), nullptr);
+    EXPECT_EQ(widget("test", "grid_1"), widget("Test", "Grid_1"));
+    EXPECT_EQ(widget("Test", "nothing"), nullptr);
+    EXPECT_EQ(widget("Nowhere"), nullptr);
+    EXPECT_EQ(labelValue("TEST", "MESSAGE"), "hello");
+    gridAddItem("test", "GRID_1", {"0001", "a", "b", "1", "2.00"});
+    EXPECT_EQ(gridItemCount("Test", "grid_1"), 1);
+}
+
+TEST_F(GuiKitTest, WindowKindsHaveTheirFrameOwnerAndModality)
+{
+    defineMain();
+    defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
+    endDefinition("Test");
+    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    endDefinition("Pop");
+
+    struct Case {
+        const char* name;
+        QWidget* parent;
+        Qt::WindowFlags present;
+        Qt::WindowFlags absent;
+        Qt::WindowModality modality;
+    };
+    const Case cases[] = {
+        {"Main", nullptr,
+         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+             | Qt::WindowCloseButtonHint,
+         Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint, Qt::NonModal},
+        {"Test", widget("Main"), Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint, Qt::WindowModal},
+        {"Pop", widget("Main"), Qt::FramelessWindowHint,
+         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint, Qt::NonModal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* window = widget(c.name);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->parentWidget(), c.parent);
+        EXPECT_EQ(window->windowFlags() & c.present, c.present);
+        EXPECT_EQ(window->windowFlags() & c.absent, Qt::WindowFlags());
+        EXPECT_EQ(window->windowModality(), c.modality);
+        EXPECT_FALSE(window->isVisible()) << "hidden until shown";
+    }
+    EXPECT_EQ(widget("Main")->windowTitle(), "KIV SQL Test");
+    QWidget* popup = widget("Pop");
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(popup->autoFillBackground());
+    EXPECT_EQ(popup->palette().color(QPalette::Window), QColor(255, 255, 255));
+}
+
+TEST_F(GuiKitTest, WindowIsPlacedByItsOuterRectangle)
+{
+    defineMain();
+    QWidget* main = widget("Main");
+    EXPECT_EQ(main->frameGeometry(), QRect(370, 198, 550, 350));
+    EXPECT_LT(main->geometry().width(), 550) << "the client area is inside the frame";
+
+    center("Main");
+    EXPECT_FALSE(isVisible("Main")) << "centring does not show";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred(screen.x() + (screen.width() - 550) / 2, screen.y() + (screen.height() - 350) / 2, 550, 350);
+    EXPECT_EQ(main->frameGeometry(), centred);
+
+    show("Main");
+    EXPECT_TRUE(isVisible("Main"));
+    EXPECT_EQ(main->frameGeometry(), centred);
+    hide("Main");
+    EXPECT_FALSE(isVisible("Main"));
+}
+
+TEST_F(GuiKitTest, ControlsKeepTheirPlaceWhenTheWindowIsResized)
+{
+    defineMain();
+    defineStockWindow();
+    defineLabel("Test", "Caption", "x", 3, 10, 380, 25, true, false, std::nullopt);
+    struct Case {
+        const char* name;
+        QRect geometry;
+    };
+    const Case cases[] = {
+        {"Grid_1", QRect(20, 50, 700, 400)}, {"UPDATE", QRect(620, 10, 100, 28)},
+        {"ADD", QRect(20, 460, 100, 28)},    {"PRICEPLUS", QRect(350, 460, 100, 28)},
+        {"Caption", QRect(10, 3, 380, 25)},
+    };
+    show("Test");
+    widget("Test")->resize(400, 300);
+    QCoreApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(widget("Test", c.name)->geometry(), c.geometry);
+    }
+}
+
+TEST_F(GuiKitTest, ButtonsHaveTheirCaptionAndFont)
+{
+    defineMain();
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
+    defineButton("Main", "BOLD", "Bold", 10, 10, 100, 28, Font{"Courier New", 12, true}, {});
+    EXPECT_EQ(button("Main", "TEST")->text(), "Test Library");
+    const QFont plain = button("Main", "TEST")->font();
+    EXPECT_EQ(plain.family(), "Arial");
+    EXPECT_EQ(plain.pointSize(), 9);
+    EXPECT_FALSE(plain.bold());
+    const QFont bold = button("Main", "BOLD")->font();
+    EXPECT_EQ(bold.family(), "Courier New");
+    EXPECT_EQ(bold.pointSize(), 12);
+    EXPECT_TRUE(bold.bold());
+}
+
+TEST_F(GuiKitTest, TabOrderIsTheOrderOfDefinitionAndTheFirstControlHasTheFocus)
+{
+    defineMain();
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
+    defineButton("Main", "CREATE_TABLE", "Create Table", 120, 200, 100, 28, Font{}, {});
+    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{}, {});
+    show("Main");
+    EXPECT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
+
+    defineStockWindow();
+    setFocus("Test", "Grid_1");  // before showing, as the stock window does
+    show("Test");
+    std::vector<QString> order;
+    for (int i = 0; i < 6; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        order.push_back(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    const std::vector<QString> expected = {"Grid_1", "UPDATE", "DELETE", "ADD", "MODIFY", "PRICEPLUS"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(QApplication::focusWidget(), widget("Test", "Grid_1")) << "Tab wraps around";
+}
+
+TEST_F(GuiKitTest, ClickFocusesTheButtonAndRunsItsCallback)
+{
+    defineMain();
+    int clicks = 0;
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&clicks] { ++clicks; });
+    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{},
+                 [&clicks] { clicks += 10; });
+    show("Main");
+    setFocus("Main", "TEST");
+    ASSERT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
+
+    button("Main", "LOGIN")->click();
+    EXPECT_EQ(clicks, 10);
+    EXPECT_EQ(QApplication::focusWidget(), widget("Main", "LOGIN"));
+    clickThroughWindow(widget("Main", "TEST"));
+    EXPECT_EQ(clicks, 11);
+    EXPECT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
+}
+
+TEST_F(GuiKitTest, LabelShowsItsTextAndANonTextValueEmptiesIt)
+{
+    defineMain();
+    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    defineLabel("Pop", "Message", "", 3, 10, 380, 25, true, true, Rgb{255, 255, 255});
+    endDefinition("Pop");
+    auto* label = qobject_cast<QLabel*>(widget("Pop", "Message"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->font().family(), "Arial");
+    EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 255, 255));
+
+    struct Case {
+        const char* what;
+        Value value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"text", Value("SQL: Conectando..."), "SQL: Conectando..."},
+        {"accents", Value("Conexión <b>"), "Conexión <b>"},
+        {"number", Value::number(42), ""},
+        {"absent", Value(), ""},
+        {"logical", Value(true), ""},
+        {"long text", Value(LongText{"long"}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLabelValue("Pop", "Message", Value("something before"));
+        setLabelValue("Pop", "Message", c.value);
+        EXPECT_EQ(labelValue("Pop", "Message"), c.shown);
+        EXPECT_EQ(label->text().toStdString(), c.shown);
+    }
+}
+
+// Counts paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(GuiKitTest, PopupIsPaintedWhenShownAndTakesNoFocus)
+{
+    defineMain();
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
+    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    defineLabel("Pop", "Message", "", 3, 10, 380, 25, true, true, Rgb{255, 255, 255});
+    endDefinition("Pop");
+    center("Pop");
+    show("Main");
+    ASSERT_EQ(QApplication::activeWindow(), widget("Main"));
+    ASSERT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
+
+    PaintCounter counter;
+    widget("Pop", "Message")->installEventFilter(&counter);
+    setLabelValue("Pop", "Message", Value("SQL: Processing..."));
+    show("Pop");
+    EXPECT_TRUE(isVisible("Pop"));
+    EXPECT_GT(counter.paints, 0) << "painted before show returned";
+    EXPECT_EQ(QApplication::activeWindow(), widget("Main"));
+    EXPECT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
+
+    hide("Pop");
+    EXPECT_FALSE(isVisible("Pop"));
+    hide("Pop");
+    EXPECT_FALSE(isVisible("Pop")) << "hiding a hidden window keeps it hidden";
+}
+
+TEST_F(GuiKitTest, ModalWindowRunsANestedLoopAndBlocksTheMainWindow)
+{
+    defineMain();
+    int mainClicks = 0;
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&mainClicks] { ++mainClicks; });
+    show("Main");
+
+    defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
+    defineButton("Test", "CLOSE", "Close", 10, 10, 100, 28, Font{}, [] { close("Test"); });
+    endDefinition("Test");
+    QPointer<QWidget> stock = widget("Test");
+
+    bool ranInside = false;
+    QTimer::singleShot(50, [&] {
+        ranInside = true;
+        EXPECT_GE(QThread::currentThread()->loopLevel(), 1) << "activate runs a loop of its own";
+        EXPECT_EQ(QApplication::activeModalWidget(), widget("Test"));
+        clickThroughWindow(widget("Main", "TEST"));
+        EXPECT_EQ(mainClicks, 0) << "the main window takes no input while the modal window is open";
+        clickThroughWindow(widget("Test", "CLOSE"));
+    });
+    activate("Test");
+
+    EXPECT_TRUE(ranInside);
+    EXPECT_FALSE(isWindowDefined("Test"));
+    EXPECT_EQ(widget("Test"), nullptr);
+    EXPECT_TRUE(stock.isNull()) << "closing destroys the window";
+    clickThroughWindow(widget("Main", "TEST"));
+    EXPECT_EQ(mainClicks, 1) << "the main window takes input again";
+}
+
+TEST_F(GuiKitTest, ClosedModalWindowCanBeDefinedAgain)
+{
+    defineMain();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        defineStockWindow();
+        gridAddItem("Test", "Grid_1", {"0001", "a", "b", "1", "2.00"});
+        // The close box, as the user closes it.
+        QTimer::singleShot(20, [] { widget("Test")->close(); });
+        activate("Test");
+        EXPECT_FALSE(isWindowDefined("Test"));
+    }
+}
+
+TEST_F(GuiKitTest, ActivatingTheMainWindowReturnsWhenItCloses)
+{
+    // As the program runs: the main window's loop, a button that opens the
+    // modal stock window and waits for it, then the main window closed.
+    defineMain();
+    bool modalReturned = false;
+    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&modalReturned] {
+        defineStockWindow();
+        QTimer::singleShot(20, [] { widget("Test")->close(); });
+        activate("Test");
+        modalReturned = !isWindowDefined("Test") && isVisible("Main");
+        close("Main");
+    });
+    QTimer::singleShot(20, [] { button("Main", "TEST")->click(); });
+    QPointer<QWidget> main = widget("Main");
+    activate("Main");
+
+    EXPECT_TRUE(modalReturned);
+    EXPECT_FALSE(isWindowDefined("Main"));
+    EXPECT_TRUE(main.isNull());
+    // A new main window may be defined once the old one has gone.
+    defineMain();
+    EXPECT_TRUE(isWindowDefined("Main"));
+}
+
+TEST_F(GuiKitTest, ClosingTheMainWindowClosesEveryWorkArea)
+{
+    const int connection = sqltab::connect("MYSQL", kivtest::TestServer::server(), kivtest::TestServer::user(),
+                                           kivtest::TestServer::password(), kivtest::TestServer::database());
+    ASSERT_GT(connection, 0) << sqltab::lastErrorText();
+    sqltab::openQuery("SELECT 1 AS one", "guikit_area", connection);
+    ASSERT_GT(sqltab::areaOfAlias("guikit_area"), 0);
+
+    defineMain();
+    QTimer::singleShot(20, [] { close("Main"); });
+    activate("Main");
+
+    EXPECT_EQ(sqltab::areaOfAlias("guikit_area"), 0);
+    EXPECT_TRUE(sqltab::disconnect(connection)) << "no area of the connection is left open";
+}
+
+class GridTest : public GuiKitTest {
+protected:
+    void SetUp() override
+    {
+        defineMain();
+        defineStockWindow();
+    }
+    QTableView* view() { return qobject_cast<QTableView*>(widget("Test", "Grid_1")); }
+    static void addRows(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const std::string code = std::to_string(i);
+            gridAddItem("Test", "Grid_1", {code, "Description " + code, "Location", "7", "12.50"});
+        }
+    }
+};
+
+TEST_F(GridTest, CountsCellsAndDeletesItsRows)
+{
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 0);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 0);
+    gridAddItem("Test", "Grid_1", {"0001", "Tornillo ñ", "A-1", "10", "3.00"});
+    gridAddItem("Test", "Grid_1", {"0002", "", "B-2", "0", "12.50"});
+    gridAddItem("Test", "Grid_1", {"0003", "Tuerca", "", "5", "0.10"});
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 3);
+    EXPECT_EQ(gridCell("Test", "Grid_1", 1, 2), "Tornillo ñ");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2, 2), "");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2, 5), "12.50");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 3, 1), "0003");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 4, 1), "") << "past the last row";
+    EXPECT_EQ(gridCell("Test", "Grid_1", 1, 6), "") << "past the last column";
+    EXPECT_EQ(view()->model()->index(0, 1).data().toString(), QString::fromUtf8("Tornillo ñ"));
+
+    setGridValue("Test", "Grid_1", 2);
+    gridDeleteAllItems("Test", "Grid_1");
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 0);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 0);
+
+    // Rows not yet announced to the view are deleted as well.
+    gridAddItem("Test", "Grid_1", {"0009", "x", "y", "1", "1.00"});
+    gridDeleteAllItems("Test", "Grid_1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 0);
+}
+
+TEST_F(GridTest, ValueSelectsOneWholeRowOrNone)
+{
+    addRows(5);
+    struct Case {
+        int set;
+        int value;
+    };
+    const Case cases[] = {{2, 2}, {5, 5}, {1, 1}, {0, 0}, {3, 3}, {6, 0}, {4, 4}, {-1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        setGridValue("Test", "Grid_1", c.set);
+        EXPECT_EQ(gridValue("Test", "Grid_1"), c.value);
+        const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
+        EXPECT_EQ(selected.size(), c.value == 0 ? 0 : 5) << "the whole row, and only one";
+    }
+    // A click of the user selects too.
+    show("Test");
+    setGridValue("Test", "Grid_1", 1);
+    const QRect cell = view()->visualRect(view()->model()->index(3, 2));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 4);
+}
+
+TEST_F(GridTest, LooksLikeAListInReportView)
+{
+    QTableView* grid = view();
+    QAbstractItemModel* model = grid->model();
+    const char* headers[] = {"Code", "Description", "Location", "Stock", "Price"};
+    const int widths[] = {60, 220, 220, 80, 80};
+    const Qt::Alignment aligns[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
+    addRows(1);
+    ASSERT_EQ(gridItemCount("Test", "Grid_1"), 1);
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(headers[column]);
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), headers[column]);
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), widths[column]);
+        const auto align = Qt::Alignment(model->index(0, column).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(align & Qt::AlignHorizontal_Mask, aligns[column]);
+        EXPECT_FALSE(model->flags(model->index(0, column)) & Qt::ItemIsEditable);
+    }
+    EXPECT_EQ(grid->font().family(), "Courier New");
+    EXPECT_EQ(grid->font().pointSize(), 9);
+    EXPECT_FALSE(grid->verticalHeader()->isVisible());
+    EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(grid->showGrid());
+    // Selection shown the same whether or not the grid has the focus.
+    const QPalette palette = grid->palette();
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::HighlightedText),
+              palette.color(QPalette::Active, QPalette::HighlightedText));
+}
+
+TEST_F(GridTest, RowsAppearInOneBatchBeforeTheNextPaint)
+{
+    int insertions = 0;
+    QObject::connect(view()->model(), &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
+    show("Test");
+    addRows(300);
+    EXPECT_EQ(view()->model()->rowCount(), 0) << "nothing announced yet";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view()->model()->rowCount(), 300) << "announced by the event loop, before painting";
+    EXPECT_EQ(insertions, 1);
+
+    addRows(2);
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 302) << "a grid operation announces pending rows first";
+    EXPECT_EQ(insertions, 2);
+}
+
+TEST_F(GridTest, AMillionRowsAndTheLastOneSelected)
+{
+    int insertions = 0;
+    QObject::connect(view()->model(), &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
+    show("Test");
+    constexpr int kRows = 1000000;
+    for (int i = 1; i <= kRows; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%07d", i);
+        gridAddItem("Test", "Grid_1", {code, "Item", "Shelf A", "100", "9.99"});
+    }
+    show("Test");
+    setGridValue("Test", "Grid_1", kRows);
+    setFocus("Test", "Grid_1");
+
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), kRows);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), kRows);
+    EXPECT_EQ(gridCell("Test", "Grid_1", kRows, 1), "1000000");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 4097, 1), "0004097");
+    const QRect last = view()->visualRect(view()->model()->index(kRows - 1, 0));
+    EXPECT_TRUE(view()->viewport()->rect().contains(last)) << "scrolled into view";
+}
+
+} // namespace

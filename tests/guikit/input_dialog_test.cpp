@@ -1,0 +1,262 @@
+// The input dialog as the user meets it: typed into, accepted with the
+// button or Enter, cancelled with the button, Esc or the close box.
+
+#include "core/process_language.h"
+#include "guikit/gui_kit.h"
+#include "guikit/input_dialog.h"
+#include "support/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kiv;
+using namespace kiv::gui;
+
+class InputDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { setProcessLanguage("ES"); }
+    void TearDown() override { setProcessLanguage("EN"); }
+
+    // Opens the dialog and lets `answer` work on it; returns what it gave.
+    static std::vector<Value> run(const std::vector<InputField>& fields, std::function<void(QDialog*)> answer)
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([answer](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog) {
+                ADD_FAILURE() << "not a dialog: " << widget->metaObject()->className();
+                widget->close();
+                return;
+            }
+            answer(dialog);
+        });
+        return inputDialog("Add Item", fields);
+    }
+
+    static QLineEdit* field(QDialog* dialog, int number)
+    {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(number));
+        EXPECT_NE(edit, nullptr) << "field" << number;
+        return edit;
+    }
+
+    // Replaces a field's text by typing, key by key.
+    static void type(QDialog* dialog, int number, const QString& text)
+    {
+        QLineEdit* edit = field(dialog, number);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        // Key events that carry their text, so letters outside ASCII are typed too.
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // The add dialog of the stock window.
+    static std::vector<InputField> addFields()
+    {
+        return {
+            {"Code:", Value::number(8), Value("9999"), false},
+            {"Description:", Value(""), Value::number(32), false},
+            {"Location", Value(""), Value::number(32), false},
+            {"Stock", Value::number(0), Value("9999"), false},
+            {"Price", Value::number(0), Value("999999.99"), false},
+        };
+    }
+};
+
+TEST_F(InputDialogTest, GivesTheTypedValuesOnAccept)
+{
+    std::vector<InputField> fields = addFields();
+    fields.push_back({"Password", Value("old"), Value::number(32), true});
+    const std::vector<Value> result = run(fields, [](QDialog* dialog) {
+        type(dialog, 1, "12");
+        type(dialog, 2, QString::fromUtf8("Tornillo ñ "));
+        type(dialog, 3, "A-1");
+        type(dialog, 4, "");
+        type(dialog, 5, "12.5");
+        type(dialog, 6, "s3cr3t");
+        kivtest::pressButton(dialog, "Aceptar");
+    });
+    ASSERT_EQ(result.size(), 6u);
+    ASSERT_TRUE(result[0].isNumber());
+    EXPECT_EQ(result[0].number().toText(), "12");
+    EXPECT_EQ(result[1], Value("Tornillo ñ ")) << "texts as typed, blanks kept";
+    EXPECT_EQ(result[2], Value("A-1"));
+    ASSERT_TRUE(result[3].isNumber());
+    EXPECT_EQ(result[3].number().toText(), "0") << "an empty number is 0";
+    ASSERT_TRUE(result[4].isNumber());
+    EXPECT_EQ(result[4].number().toText(), "12.50") << "the picture's two decimals";
+    EXPECT_EQ(result[4].number().decimals(), 2);
+    EXPECT_EQ(result[5], Value("s3cr3t"));
+}
+
+TEST_F(InputDialogTest, ShowsInitialValuesAndMasksOnlyMaskedTexts)
+{
+    const std::vector<InputField> fields = {
+        {"Description:", Value("Tuerca"), Value::number(32), false},
+        {"Stock", Value::number(42), Value("9999"), false},
+        {"Price", Value(*Decimal::parse("12.5")), Value("999999.99"), false},
+        {"Password", Value("abc"), Value::number(32), true},
+    };
+    const std::vector<Value> result = run(fields, [](QDialog* dialog) {
+        EXPECT_EQ(field(dialog, 1)->text(), "Tuerca");
+        EXPECT_EQ(field(dialog, 2)->text(), "42");
+        EXPECT_EQ(field(dialog, 3)->text(), "12.50") << "shown with the picture's decimals";
+        EXPECT_EQ(field(dialog, 4)->text(), "abc");
+        EXPECT_EQ(field(dialog, 1)->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(field(dialog, 4)->echoMode(), QLineEdit::Password);
+        kivtest::pressButton(dialog, "Aceptar");
+    });
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[0], Value("Tuerca"));
+    EXPECT_EQ(result[1].number().toText(), "42");
+    EXPECT_EQ(result[2].number().toText(), "12.50");
+    EXPECT_EQ(result[3], Value("abc"));
+}
+
+TEST_F(InputDialogTest, EntriesAcceptNoMoreThanTheirFormat)
+{
+    struct Case {
+        const char* what;
+        InputField field;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"text of 5", {"Name", Value(""), Value::number(5), false}, "abcdefgh", "abcde"},
+        {"masked text of 3", {"Pw", Value(""), Value::number(3), true}, "secret", "sec"},
+        {"whole number of 4", {"Code:", Value::number(0), Value("9999"), false}, "123456", "1234"},
+        {"digits only", {"Stock", Value::number(0), Value("9999"), false}, "1a-2.3", "123"},
+        {"six digits, two decimals", {"Price", Value::number(0), Value("999999.99"), false}, "12345678.999",
+         "123456.99"},
+        {"one point", {"Price", Value::number(0), Value("999999.99"), false}, "1.2.3", "1.23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        run({c.field}, [&](QDialog* dialog) {
+            type(dialog, 1, c.typed);
+            shown = field(dialog, 1)->text();
+            kivtest::pressButton(dialog, "Cancelar");
+        });
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(InputDialogTest, ANumberWiderThanItsPictureIsShownWhole)
+{
+    const std::vector<Value> result = run({{"Code:", Value::number(10000), Value("9999"), false}},
+                                          [](QDialog* dialog) {
+                                              EXPECT_EQ(field(dialog, 1)->text(), "10000");
+                                              kivtest::pressButton(dialog, "Aceptar");
+                                          });
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].number().toText(), "10000") << "accepting unchanged keeps the value";
+}
+
+TEST_F(InputDialogTest, EnterAccepts)
+{
+    const std::vector<Value> result = run(addFields(), [](QDialog* dialog) {
+        type(dialog, 2, "Arandela");
+        QTest::keyClick(field(dialog, 2), Qt::Key_Return);
+    });
+    ASSERT_EQ(result.size(), 5u);
+    EXPECT_EQ(result[0].number().toText(), "8");
+    EXPECT_EQ(result[1], Value("Arandela"));
+    EXPECT_EQ(result[4].number().toText(), "0.00");
+}
+
+TEST_F(InputDialogTest, CancelEscAndCloseGiveAbsentValues)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QDialog*)> answer;
+    };
+    const Case cases[] = {
+        {"cancel button", [](QDialog* dialog) { kivtest::pressButton(dialog, "Cancelar"); }},
+        {"Esc", [](QDialog* dialog) { QTest::keyClick(field(dialog, 1), Qt::Key_Escape); }},
+        {"close box", [](QDialog* dialog) { dialog->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Value> result = run(addFields(), [&](QDialog* dialog) {
+            type(dialog, 2, "typed, then dropped");
+            c.answer(dialog);
+        });
+        ASSERT_EQ(result.size(), 5u);
+        for (const Value& value : result)
+            EXPECT_TRUE(value.isAbsent());
+    }
+}
+
+TEST_F(InputDialogTest, ButtonCaptionsFollowTheProcessLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* accept;
+        const char* cancel;
+    };
+    const Case cases[] = {{"ES", "Aceptar", "Cancelar"}, {"EN", "Ok", "Cancel"}, {"DE", "Ok", "Cancel"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setProcessLanguage(c.language);
+        QString accept, cancel;
+        run(addFields(), [&](QDialog* dialog) {
+            accept = dialog->findChild<QPushButton*>("accept")->text();
+            cancel = dialog->findChild<QPushButton*>("cancel")->text();
+            dialog->reject();
+        });
+        EXPECT_EQ(accept, c.accept);
+        EXPECT_EQ(cancel, c.cancel);
+    }
+}
+
+TEST_F(InputDialogTest, IsLaidOutByRowsOfThirtyPixels)
+{
+    for (int count : {1, 4, 5}) {
+        SCOPED_TRACE(count);
+        std::vector<InputField> fields;
+        for (int i = 0; i < count; ++i)
+            fields.push_back({"Label " + std::to_string(i + 1), Value(""), Value::number(32), false});
+        run(fields, [count](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Add Item");
+            EXPECT_TRUE(dialog->isModal());
+            EXPECT_EQ(dialog->frameGeometry().size(), QSize(280, 30 * count + 90));
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
+            const QRect screen = dialog->screen()->availableGeometry();
+            EXPECT_LE(std::abs(dialog->frameGeometry().center().x() - screen.center().x()), 1);
+            EXPECT_LE(std::abs(dialog->frameGeometry().center().y() - screen.center().y()), 1);
+            for (int i = 0; i < count; ++i) {
+                auto* label = dialog->findChild<QLabel*>(QStringLiteral("label%1").arg(i + 1));
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->text(), QStringLiteral("Label %1").arg(i + 1));
+                EXPECT_EQ(label->pos(), QPoint(10, 10 + 30 * i));
+                EXPECT_EQ(field(dialog, i + 1)->pos(), QPoint(120, 10 + 30 * i));
+                EXPECT_LE(field(dialog, i + 1)->geometry().right(), dialog->width());
+            }
+            // The buttons sit below the last field, inside the window.
+            for (const char* name : {"accept", "cancel"}) {
+                const QRect button = dialog->findChild<QPushButton*>(name)->geometry();
+                EXPECT_GE(button.top(), 10 + 30 * count);
+                EXPECT_LE(button.bottom(), dialog->height());
+            }
+            dialog->reject();
+        });
+    }
+}
+
+} // namespace
