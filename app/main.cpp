@@ -1,1 +1,147 @@
-// to be written
+#include "app.h"
+
+#include "core/process_language.h"
+#include "core/text.h"
+#include "guikit/gui_kit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+
+namespace kiv::app {
+
+namespace {
+
+constexpr char kEndOfFileMark = '\x1A';
+
+// Owns one file descriptor; closes it on every exit.
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool readAll(int fd, std::string& content)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+ConnectionSettings& connectionSettings()
+{
+    static ConnectionSettings settings;
+    return settings;
+}
+
+std::string readSettingFile(const std::string& fileName, bool isPassword)
+{
+    std::string content;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    FileCloser closer{fd};
+    // A read error (a directory of that name, an I/O error) counts as an
+    // unreadable file: the setting is empty.
+    if (!readAll(fd, content))
+        return {};
+    // Files written by old DOS-era editors end with a Ctrl-Z mark; only one is
+    // dropped, a second one is part of the value.
+    if (!content.empty() && content.back() == kEndOfFileMark)
+        content.pop_back();
+    // The stored bytes are trimmed, before the password's transform is
+    // undone: a blank at the end of a password is stored as 0xE0 and survives.
+    const std::string stored = trimmed(content);
+    return isPassword ? descend(stored) : stored;
+}
+
+void loadConnectionSettings()
+{
+    ConnectionSettings& settings = connectionSettings();
+    settings.server = readSettingFile(kServerFile, false);
+    settings.user = readSettingFile(kUserFile, false);
+    settings.database = readSettingFile(kDatabaseFile, false);
+    settings.password = readSettingFile(kPasswordFile, true);
+}
+
+void writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, isPassword ? 0600 : 0666);
+    if (fd < 0)
+        return;
+    FileCloser closer{fd};
+    // The creation mode only applies to a new file; an existing password file
+    // may have been readable by others, so it is narrowed before any byte of
+    // the password goes into it. When that is refused the password is not
+    // written at all.
+    if (isPassword && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return;
+    writeAll(fd, isPassword ? descend(value) : value);
+}
+
+void defineMainWindow()
+{
+    const gui::Font font{"Arial", 9, false};
+    gui::defineWindow("Main", gui::WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
+    gui::defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, font, [] { MAIN_TEST_ACTION(); });
+    gui::defineButton("Main", "CREATE_TABLE", "Create Table", 120, 200, 100, 28, font,
+                      [] { MAIN_CREATE_TABLE_ACTION(); });
+    gui::defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, font,
+                      [] { MAIN_SETCON_ACTION(); });
+    gui::endDefinition("Main");
+}
+
+void startUp()
+{
+    // Two blanks: the kit has no language of its own and follows the process's.
+    gui::setLanguageOverride("  ");
+    setProcessLanguage("ES");
+    gui::loadTexts();
+    loadConnectionSettings();
+    defineMainWindow();
+    gui::center("Main");
+}
+
+int MAIN(int argc, char** argv)
+{
+    try {
+        gui::start(argc, argv);
+        startUp();
+        gui::activate("Main");
+    } catch (const std::exception& error) {
+        gui::fatalError(error.what());
+    } catch (...) {
+        gui::fatalError("Unknown error");
+    }
+    return 0;
+}
+
+} // namespace kiv::app

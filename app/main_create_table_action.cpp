@@ -1,1 +1,36 @@
-// to be written
+#include "app.h"
+#include "scoped_sql.h"
+#include "stock_grid.h"
+
+#include "guikit/gui_kit.h"
+
+namespace kiv::app {
+
+namespace {
+
+// Sent character for character; no engine or character set is named, so the
+// server's defaults apply.
+constexpr const char* kCreateTable =
+    "CREATE TABLE kivtest (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT UNSIGNED UNIQUE, "
+    "description CHAR(128), location CHAR(128), stock BIGINT UNSIGNED, price DECIMAL(16,2) UNSIGNED )";
+
+} // namespace
+
+void MAIN_CREATE_TABLE_ACTION()
+{
+    const std::string question = "Create table 'kivtest' on database '" + connectionSettings().database + "'?";
+    if (!gui::askYesNo(Value(question), Value("Confirm")))
+        return;
+
+    ScopedSql sql(ScopedSql::Ending::Disconnect);
+    if (!sql.connect())
+        return;
+    if (!sql->Exec("DROP TABLE IF EXISTS kivtest"))
+        return;
+    if (!sql->Exec(kCreateTable))
+        return;
+    sql.end();
+    stock::showDone();
+}
+
+} // namespace kiv::app

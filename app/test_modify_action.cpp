@@ -1,1 +1,60 @@
-// to be written
+#include "app.h"
+#include "scoped_sql.h"
+#include "stock_grid.h"
+
+#include "core/text.h"
+#include "guikit/gui_kit.h"
+
+#include <vector>
+
+namespace kiv::app {
+
+void TEST_MODIFY_ACTION()
+{
+    const int row = stock::selectedRow();
+    if (row == 0)
+        return;
+    const std::string code = trimmed(stock::cell(row, stock::kCode));
+    if (!stock::isAddressable(code))
+        return;
+    const std::string description = trimmed(stock::cell(row, stock::kDescription));
+    const std::string location = trimmed(stock::cell(row, stock::kLocation));
+    const Decimal stockCount = Decimal::leadingNumber(trimmed(stock::cell(row, stock::kStock)));
+    const Decimal price = Decimal::leadingNumber(trimmed(stock::cell(row, stock::kPrice)));
+
+    // Every entry is at least as wide as what the row holds: a narrower one
+    // would cut a longer description, a stock above 9999 or a price above
+    // 999999.99 (rows written by other programs, or raised by "Price 10%+")
+    // and write the cut value back although the user never touched it.
+    const std::vector<Value> results = gui::inputDialog(
+        "Modify (" + code + ")",
+        {
+            {"Description:", Value(description), Value::number(stock::textLimit(description, 32)), false},
+            {"Location", Value(location), Value::number(stock::textLimit(location, 32)), false},
+            {"Stock", Value(stockCount), Value(stock::wholePicture(stockCount, 4)), false},
+            {"Price", Value(price), Value(stock::pricePicture(price)), false},
+        });
+    if (results.size() != 4 || results[0].isAbsent())
+        return;
+
+    // No code: an item keeps its code for good.
+    ColumnMap columns;
+    columns.set("description", results[0]);
+    columns.set("location", results[1]);
+    columns.set("stock", results[2]);
+    columns.set("price", results[3]);
+    {
+        ScopedSql sql;
+        if (!sql.connect())
+            return;
+        if (!sql->Update(Value(std::string(stock::kTable)), Value(stock::rowCondition(code)),
+                         Value(std::move(columns))))
+            return;
+    }
+
+    TEST_UPDATE_ACTION();
+    stock::selectRow(row);
+    stock::showDone();
+}
+
+} // namespace kiv::app

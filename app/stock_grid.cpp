@@ -1,0 +1,133 @@
+#include "stock_grid.h"
+
+#include "core/text.h"
+#include "guikit/gui_kit.h"
+#include "sqltab/sqltab.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kiv::app::stock {
+
+namespace {
+
+std::string dateText(const Date& date)
+{
+    if (date.isEmpty())
+        return {};
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return buffer;
+}
+
+int wholeDigits(const Decimal& value)
+{
+    const std::string text = value.withDecimals(0).toText();
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+} // namespace
+
+std::string codeText(const Value& code)
+{
+    if (!code.isNumber())
+        return cellText(code);
+    std::string filled = code.number().zeroFilled(4);
+    if (filled.find('*') != std::string::npos)
+        return code.number().toText();
+    return filled;
+}
+
+std::string cellText(const Value& value)
+{
+    switch (value.kind()) {
+    case Kind::Text:
+        return trimmed(value.text());
+    case Kind::LongText:
+        return trimmed(value.longText().text);
+    case Kind::Number:
+        return trimmed(value.number().toText());
+    case Kind::Date:
+        return dateText(value.date());
+    case Kind::DateTime:
+        return trimmed(value.dateTime().text);
+    case Kind::Logical:
+        return value.logical() ? "T" : "F";
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Absent:
+        return {};
+    }
+    return {};
+}
+
+std::string rowCondition(std::string_view codeText)
+{
+    std::string condition = "code = \"";
+    condition += codeText;
+    condition += '"';
+    return condition;
+}
+
+bool isAddressable(std::string_view codeText)
+{
+    if (!isBlank(codeText))
+        return true;
+    gui::showInfo(Value("This item has no code and cannot be changed here."), Value(std::string()));
+    return false;
+}
+
+Decimal proposedCode(const sqltab::WorkArea* area)
+{
+    const Decimal one = Decimal::fromInteger(1);
+    if (!area || area->eof())
+        return one;
+    const int index = area->columnIndex("code");
+    if (index < 0)
+        return one;
+    // ORDER BY code DESC sorts NULL codes last, so a NULL here means that no
+    // row has a code at all.
+    const Value code = area->field(static_cast<std::size_t>(index));
+    if (!code.isNumber())
+        return one;
+    return code.number().withDecimals(0).plus(one).value_or(one);
+}
+
+std::string wholePicture(const Decimal& value, int minimum)
+{
+    return std::string(static_cast<std::size_t>(std::max(minimum, wholeDigits(value))), '9');
+}
+
+std::string pricePicture(const Decimal& value)
+{
+    return wholePicture(value, 6) + ".99";
+}
+
+int textLimit(std::string_view text, int minimum)
+{
+    // The entry counts characters as UTF-16 units: one per UTF-8 lead byte,
+    // two for a character outside the basic plane (four-byte sequence).
+    int units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return std::max(minimum, units);
+}
+
+int selectedRow() { return gui::gridValue(kWindow, kGrid); }
+
+int rowCount() { return gui::gridItemCount(kWindow, kGrid); }
+
+std::string cell(int row, Column column) { return gui::gridCell(kWindow, kGrid, row, column); }
+
+void selectRow(int row)
+{
+    gui::setGridValue(kWindow, kGrid, row);
+    gui::setFocus(kWindow, kGrid);
+}
+
+void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
+
+} // namespace kiv::app::stock

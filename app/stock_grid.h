@@ -1,0 +1,67 @@
+#pragma once
+
+// What the stock window's procedures share: the names of the window and its
+// grid, the texts of the grid's cells, and the row key read back from them.
+
+#include "core/decimal.h"
+#include "core/value.h"
+
+#include <string>
+#include <string_view>
+
+namespace kiv::sqltab {
+class WorkArea;
+}
+
+namespace kiv::app::stock {
+
+inline constexpr std::string_view kWindow = "Test";
+inline constexpr std::string_view kGrid = "Grid_1";
+inline constexpr std::string_view kTable = "kivtest";
+
+// Grid columns, from 1 as the grid counts them.
+enum Column { kCode = 1, kDescription, kLocation, kStock, kPrice };
+
+// Column 1 of a row: the code zero-filled to four digits, or all its digits
+// when it has more (never "****", so that the row stays addressable); a NULL
+// code gives "".
+std::string codeText(const Value& code);
+
+// Columns 2 to 5: texts trimmed, numbers as decimal text with their decimals,
+// NULL as "".
+std::string cellText(const Value& value);
+
+// The row condition for a code text: code = "<text>". The server compares the
+// quoted text with the numeric column as a number, so leading zeros and the
+// blanks of an untrimmed cell do not matter.
+std::string rowCondition(std::string_view codeText);
+
+// False, after telling the user why in an information box, when the code text
+// is empty: such a row has a NULL code and no condition on code addresses it
+// (code = "" would match code 0 instead).
+bool isAddressable(std::string_view codeText);
+
+// The code that Add proposes from the current row of the area that holds the
+// highest code: that code + 1; 1 when there is no row, or no row has a code.
+Decimal proposedCode(const sqltab::WorkArea* area);
+
+// A picture of `digits` 9s, at least `minimum` of them, for a whole-number
+// entry that must show and accept a value of that many digits.
+std::string wholePicture(const Decimal& value, int minimum);
+// "999999.99" widened so that the value's whole digits fit.
+std::string pricePicture(const Decimal& value);
+// A text entry's limit: `minimum`, or more when the text is already longer,
+// so that an edit never cuts what the table holds.
+int textLimit(std::string_view text, int minimum);
+
+// Grid access on the stock window.
+int selectedRow();
+int rowCount();
+std::string cell(int row, Column column);
+// Selects the row (none for 0 or a row past the end) and focuses the grid.
+void selectRow(int row);
+
+// The information box that ends a successful action.
+void showDone();
+
+} // namespace kiv::app::stock

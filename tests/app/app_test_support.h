@@ -1,0 +1,112 @@
+#pragma once
+
+// What the application's tests share: scratch directories, start-up once per
+// process with the test server's credentials, the stock window on a fresh
+// table, and access to the real widgets and dialogs.
+
+#include "support/modal.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace apptest {
+
+// A fresh directory below the current one, current while the object lives,
+// so that settings files and trace.log of one test never meet another's.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string previous_;
+    std::string path_;
+};
+
+void writeFile(const std::string& name, std::string_view bytes);
+// The whole content, or nothing when the file does not exist.
+std::optional<std::string> readFile(const std::string& name);
+
+// Runs the program's start-up once in this process (main window defined,
+// Spanish), then points the connection settings at the test server.
+void startUpOnce();
+void useTestServer();
+
+// The client library reads MYSQL_UNIX_PORT once, at its first use in the
+// process, so a test cannot send a later connect elsewhere by changing it.
+// Instead the program's connections in this process reach the test server
+// through a symbolic link of our own to its socket, set up before the first
+// connect (startUpOnce does it): removing the link takes the server away for
+// this process only, while the other test executables keep it; putting it
+// back brings it back. Both return false when the route is not in place.
+void routeServerSocket();
+bool takeServerDown();
+bool bringServerBack();
+
+QWidget* control(std::string_view window, std::string_view name);
+// Clicks the real button, as the user would; returns when its action ended.
+void click(std::string_view window, std::string_view button);
+
+// The texts of every row of the stock window's grid.
+using GridRows = std::vector<std::vector<std::string>>;
+GridRows gridRows();
+int gridSelection();
+
+// What a test saw of an input dialog.
+struct SeenDialog {
+    QString title;
+    QStringList labels;   // top to bottom
+    QStringList values;   // the entries' texts, top to bottom
+    QStringList buttons;  // left to right
+    std::vector<int> maxLengths;
+    std::vector<bool> masked;
+};
+SeenDialog describeDialog(QWidget* dialog);
+// Types each text into its entry (replacing what it held) and presses "Aceptar".
+void fillAndAccept(QWidget* dialog, const QStringList& texts);
+
+// The information box that ends a successful action: "Done!", empty title.
+void expectDone(const kivtest::SeenBox& box);
+// The SQL class's error box: titled "ERROR SQL", warning icon.
+void expectSqlError(const kivtest::SeenBox& box);
+// No connection of the driver and no work area is left open: every object
+// an action made has been ended.
+void expectNothingOpen();
+// The focus widget of the control's window is that control.
+bool hasFocus(std::string_view window, std::string_view name);
+
+// The rows of kivtest by id: code, description, location, stock, price.
+std::vector<kivtest::Row> tableRows(kivtest::AdminConnection& db);
+
+// A fresh kivtest table, the connection settings of the test server, a scratch
+// directory, and the stock window defined (not activated) for the record
+// actions. The window is closed again at the end.
+class StockTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds rows with the test's own connection; each text is an SQL row tuple.
+    void insert(const std::vector<std::string>& tuples);
+    // Defines the stock window as the program does and fills it.
+    void openStockWindow();
+
+    std::unique_ptr<ScratchDirectory> scratch_;
+    std::unique_ptr<kivtest::AdminConnection> db_;
+};
+
+} // namespace apptest

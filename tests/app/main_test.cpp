@@ -1,0 +1,216 @@
+// Start-up: the settings files as start-up reads them, and the main window.
+
+#include "app.h"
+#include "app_test_support.h"
+
+#include "core/process_language.h"
+#include "guikit/gui_kit.h"
+#include "guikit/gui_kit_qt.h"
+#include "sqltab/sqltab.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using apptest::ScratchDirectory;
+using apptest::writeFile;
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::string> content;  // nothing: no file
+    bool isPassword;
+    std::string expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"missing file", std::nullopt, false, ""},
+    {"missing password file", std::nullopt, true, ""},
+    {"empty file", std::string(), false, ""},
+    {"empty password file", std::string(), true, ""},
+    {"plain host", std::string("db.example.org"), false, "db.example.org"},
+    {"one final 0x1A dropped", std::string("host\x1A"), false, "host"},
+    {"only one 0x1A dropped", std::string("host\x1A\x1A"), false, "host\x1A"},
+    {"0x1A inside kept", std::string("ho\x1Ast"), false, "ho\x1Ast"},
+    {"two blanks around a host", std::string("  host  "), false, "host"},
+    {"host with CR LF keeps them", std::string("host\r\n"), false, "host\r\n"},
+    {"trailing tab kept", std::string("host\t"), false, "host\t"},
+    {"leading tab CR LF blank dropped", std::string("\t\r\n host"), false, "host"},
+    {"blanks before the 0x1A trimmed", std::string(" host  \x1A"), false, "host"},
+    {"password stored descended", std::string("\x9F\x9E\x9D"), true, "abc"},
+    // The stored form is trimmed before the transform is undone.
+    {"password: stored 0x1A, blanks, tab, CR, LF removed",
+     std::string("\x20\x09\x0D\x0A\x9F\x9E\x9D\x20\x20\x1A"), true, "abc"},
+    {"password: inner and final blanks survive (stored 0xE0)", std::string("\x9F\xE0\x9E\xE0"), true, "a b "},
+    {"password: a stored leading blank is trimmed away", std::string("\x20\x9F"), true, "a"},
+    {"password: trailing stored CR LF stay", std::string("\x9F\x0D\x0A"), true, "a\xF3\xF6"},
+    {"password: zero byte stays zero", std::string("\x9F\x00\x9E", 3), true, std::string("a\0b", 3)},
+};
+
+TEST(SettingsFileRead, FollowsEveryRule)
+{
+    for (const ReadCase& test : kReadCases) {
+        SCOPED_TRACE(test.name);
+        ScratchDirectory scratch;
+        const std::string name = test.isPassword ? "sql.password.dat" : "sql.server.dat";
+        if (test.content)
+            writeFile(name, *test.content);
+        EXPECT_EQ(kiv::app::readSettingFile(name, test.isPassword), test.expected);
+    }
+}
+
+TEST(SettingsFileRead, UnreadableFileGivesEmpty)
+{
+    ScratchDirectory scratch;
+    std::filesystem::create_directory("sql.user.dat");  // exists, cannot be read as a file
+    EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), "");
+}
+
+TEST(SettingsFileRead, LoadReadsEachFileIntoItsSetting)
+{
+    ScratchDirectory scratch;
+    writeFile("sql.server.dat", " server-host ");
+    writeFile("sql.user.dat", "someone\x1A");
+    writeFile("sql.database.dat", "stockdb");
+    writeFile("sql.password.dat", "\x9F\x9E\x9D");
+    kiv::app::loadConnectionSettings();
+    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
+    EXPECT_EQ(settings.server, "server-host");
+    EXPECT_EQ(settings.user, "someone");
+    EXPECT_EQ(settings.database, "stockdb");
+    EXPECT_EQ(settings.password, "abc");
+}
+
+TEST(SettingsFileWrite, RoundTripsThroughStartUpReading)
+{
+    struct Case {
+        std::string value;
+        bool isPassword;
+        std::string stored;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"db.example.org", false, "db.example.org", "db.example.org"},
+        {"  spaced  ", false, "  spaced  ", "spaced"},
+        {"abc", true, "\x9F\x9E\x9D", "abc"},
+        {" pw ", true, "\xE0\x90\x89\xE0", " pw "},
+        {"", true, "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value);
+        ScratchDirectory scratch;
+        writeFile("setting.dat", "an older and longer value");
+        kiv::app::writeSettingFile("setting.dat", test.value, test.isPassword);
+        EXPECT_EQ(apptest::readFile("setting.dat"), test.stored);
+        EXPECT_EQ(kiv::app::readSettingFile("setting.dat", test.isPassword), test.readBack);
+    }
+}
+
+// Start-up runs once per process, so it is checked in processes of their own.
+bool startUpReadsTheFiles()
+{
+    ScratchDirectory scratch;
+    writeFile("sql.server.dat", "  localhost\x1A");
+    writeFile("sql.user.dat", "kiv");
+    writeFile("sql.password.dat", "\x9F\x9E\x9D");
+    // no sql.database.dat
+    kiv::app::startUp();
+    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
+    std::fprintf(stderr, "server[%s] user[%s] database[%s] password[%s] language[%s]\n", settings.server.c_str(),
+                 settings.user.c_str(), settings.database.c_str(), settings.password.c_str(),
+                 kiv::processLanguage().c_str());
+    return settings.server == "localhost" && settings.user == "kiv" && settings.database.empty() &&
+           settings.password == "abc" && kiv::processLanguage() == "ES" && kiv::gui::isWindowDefined("Main") &&
+           !kiv::gui::isVisible("Main") && kiv::sqltab::currentConnection() == 0;
+}
+
+TEST(StartUp, ReadsTheSettingsSelectsSpanishAndConnectsNowhere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startUpReadsTheFiles() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+int runMainUntilItsWindowCloses()
+{
+    ScratchDirectory scratch;
+    bool shown = false;
+    QTimer::singleShot(100, [&shown] {
+        shown = kiv::gui::isVisible("Main");
+        kiv::gui::close("Main");
+    });
+    char name[] = "kivsqltest";
+    char* argv[] = {name, nullptr};
+    const int code = kiv::app::MAIN(1, argv);
+    return shown ? code : 99;
+}
+
+TEST(StartUp, MainEndsWithCodeZeroWhenTheMainWindowCloses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(runMainUntilItsWindowCloses()), ::testing::ExitedWithCode(0), "");
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { apptest::startUpOnce(); }
+};
+
+TEST_F(MainWindowTest, HasItsCaptionGeometryAndButtons)
+{
+    QWidget* window = apptest::control("Main", "TEST")->window();
+    EXPECT_EQ(window->windowTitle(), "KIV SQL Test");
+    EXPECT_EQ(window->frameGeometry().size(), QSize(550, 350));
+    const QPoint screenCentre = window->screen()->availableGeometry().center();
+    EXPECT_LE((window->frameGeometry().center() - screenCentre).manhattanLength(), 2) << "not centred";
+
+    struct Button {
+        const char* name;
+        const char* caption;
+        QRect rect;  // column, row, width, height in the client area
+    };
+    const Button buttons[] = {
+        {"TEST", "Test Library", QRect(200, 170, 100, 28)},
+        {"CREATE_TABLE", "Create Table", QRect(200, 120, 100, 28)},
+        {"LOGIN", "Set Connection Params", QRect(170, 70, 160, 28)},
+    };
+    for (const Button& expected : buttons) {
+        SCOPED_TRACE(expected.name);
+        auto* button = qobject_cast<QAbstractButton*>(apptest::control("Main", expected.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), expected.caption);
+        EXPECT_EQ(QRect(button->mapTo(window, QPoint(0, 0)), button->size()), expected.rect);
+        const QFont font = button->font();
+        EXPECT_EQ(font.family(), "Arial");
+        EXPECT_EQ(font.pointSize(), 9);
+        EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.strikeOut());
+        EXPECT_TRUE(button->toolTip().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, FocusStartsOnTestLibraryAndTabFollowsDefinition)
+{
+    QWidget* test = apptest::control("Main", "TEST");
+    QWidget* create = apptest::control("Main", "CREATE_TABLE");
+    QWidget* login = apptest::control("Main", "LOGIN");
+    QWidget* window = test->window();
+    kiv::gui::show("Main");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), test);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), create);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), login);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), test);
+    kiv::gui::hide("Main");
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The stock window as "Test Library" opens it, and its "Update" button.
+
+#include "app.h"
+#include "app_test_support.h"
+
+#include "guikit/gui_kit.h"
+#include "guikit/gui_kit_qt.h"
+
+#include "support/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class StockWindowTest : public apptest::StockTest {
+protected:
+    // Clicks "Test Library"; `whileOpen` runs in the open stock window, which
+    // is closed afterwards.
+    void openAndClose(const std::function<void(QWidget*)>& whileOpen)
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([&](QWidget* window) {
+            // From the stock window's own loop, as a user's clicks would run,
+            // so that a box they open reaches the answerer too.
+            QTimer::singleShot(0, [&whileOpen, window] {
+                whileOpen(window);
+                kiv::gui::close("Test");
+            });
+        });
+        apptest::click("Main", "TEST");
+        EXPECT_FALSE(kiv::gui::isWindowDefined("Test")) << "closing destroys the window";
+    }
+};
+
+TEST_F(StockWindowTest, LooksAsDefined)
+{
+    openAndClose([](QWidget* window) {
+        EXPECT_EQ(window->windowTitle(), "Stock");
+        EXPECT_EQ(window->frameGeometry().size(), QSize(754, 537));
+        EXPECT_LE((window->frameGeometry().center() - window->screen()->availableGeometry().center())
+                      .manhattanLength(),
+                  2)
+            << "not centred";
+
+        auto* grid = qobject_cast<QTableView*>(apptest::control("Test", "Grid_1"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(QRect(grid->mapTo(window, QPoint(0, 0)), grid->size()), QRect(20, 50, 700, 400));
+        EXPECT_EQ(grid->font().family(), "Courier New");
+        EXPECT_EQ(grid->font().pointSize(), 9);
+        EXPECT_FALSE(grid->font().bold());
+        const QStringList headers{"Code", "Description", "Location", "Stock", "Price"};
+        const int widths[] = {60, 220, 220, 80, 80};
+        ASSERT_EQ(grid->model()->columnCount(), 5);
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
+            EXPECT_EQ(grid->columnWidth(column), widths[column]);
+        }
+
+        struct Button {
+            const char* name;
+            const char* caption;
+            QRect rect;
+        };
+        const Button buttons[] = {
+            {"UPDATE", "Update", QRect(620, 10, 100, 28)},  {"DELETE", "Delete", QRect(240, 460, 100, 28)},
+            {"ADD", "Add", QRect(20, 460, 100, 28)},          {"MODIFY", "Modify", QRect(130, 460, 100, 28)},
+            {"PRICEPLUS", "Price 10%+", QRect(350, 460, 100, 28)},
+        };
+        // Tab goes from the grid through the buttons in their order of definition.
+        grid->setFocus();
+        for (const Button& expected : buttons) {
+            SCOPED_TRACE(expected.name);
+            auto* button = qobject_cast<QAbstractButton*>(apptest::control("Test", expected.name));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), expected.caption);
+            EXPECT_EQ(QRect(button->mapTo(window, QPoint(0, 0)), button->size()), expected.rect);
+            EXPECT_EQ(button->font().family(), "Arial");
+            EXPECT_EQ(button->font().pointSize(), 9);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), button) << "tab order";
+        }
+    });
+}
+
+TEST_F(StockWindowTest, OpensOnRowOneAndUpdateSelectsTheLastRow)
+{
+    insert({"(7, 'Nut', 'B2', 10, 0.25)", "(3, 'Bolt', 'A1', 5, 1.50)", "(9, 'Gear', 'C3', 1, 99.99)"});
+    openAndClose([&](QWidget*) {
+        EXPECT_EQ(apptest::gridRows().size(), 3u);
+        EXPECT_EQ(apptest::gridSelection(), 1);
+        EXPECT_TRUE(apptest::hasFocus("Test", "Grid_1"));
+
+        // Another program changes the table; Update shows the change.
+        db_->exec("DELETE FROM kivtest WHERE code = 3");
+        db_->exec("INSERT INTO kivtest (code, description) VALUES (12, 'Washer')");
+        apptest::control("Test", "ADD")->setFocus();
+        apptest::click("Test", "UPDATE");
+        const apptest::GridRows rows = apptest::gridRows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0][0], "0007");
+        EXPECT_EQ(rows[2][0], "0012");
+        EXPECT_EQ(rows[2][1], "Washer");
+        EXPECT_EQ(apptest::gridSelection(), 3);
+        EXPECT_TRUE(apptest::hasFocus("Test", "Grid_1"));
+    });
+    apptest::expectNothingOpen();
+}
+
+TEST_F(StockWindowTest, AnEmptyTableSelectsNothing)
+{
+    openAndClose([](QWidget*) {
+        EXPECT_EQ(apptest::gridRows().size(), 0u);
+        EXPECT_EQ(apptest::gridSelection(), 0);
+        apptest::click("Test", "UPDATE");
+        EXPECT_EQ(apptest::gridSelection(), 0);
+    });
+}
+
+TEST_F(StockWindowTest, OpensAgainAfterClosing)
+{
+    insert({"(1, 'Bolt', 'A1', 5, 1.50)"});
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        openAndClose([](QWidget*) { EXPECT_EQ(apptest::gridRows().size(), 1u); });
+    }
+}
+
+TEST_F(StockWindowTest, AMissingTableOrServerStillOpensTheWindowEmpty)
+{
+    for (const bool serverDown : {false, true}) {
+        SCOPED_TRACE(serverDown ? "server down" : "table missing");
+        if (serverDown) {
+            kivtest::recreateStockTable(*db_);
+            insert({"(1, 'Bolt', 'A1', 5, 1.50)"});
+            ASSERT_TRUE(apptest::takeServerDown());
+        } else {
+            ASSERT_EQ(db_->exec("DROP TABLE kivtest"), 0u);
+        }
+        kivtest::ModalAnswerer answerer;
+        answerer.thenBox("Aceptar").then([](QWidget* window) {
+            EXPECT_EQ(window->windowTitle(), "Stock");
+            EXPECT_EQ(apptest::gridRows().size(), 0u);
+            kiv::gui::close("Test");
+        });
+        apptest::click("Main", "TEST");
+        ASSERT_EQ(answerer.seen().size(), 1u);
+        apptest::expectSqlError(answerer.seen()[0]);
+        apptest::expectNothingOpen();
+    }
+}
+
+} // namespace

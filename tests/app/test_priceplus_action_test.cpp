@@ -1,0 +1,88 @@
+// Raising the selected item's price by ten per cent.
+
+#include "app.h"
+#include "app_test_support.h"
+
+#include "guikit/gui_kit.h"
+
+#include "support/modal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PricePlusTest : public apptest::StockTest {
+protected:
+    void SetUp() override
+    {
+        apptest::StockTest::SetUp();
+        insert({"(0, 'zero', 'Z', 1, 1.00)", "(7, 'Nut', 'B2', 10, 10.00)", "(12345, 'Gear', 'C3', 1, 20.00)"});
+        openStockWindow();
+    }
+
+    std::vector<kivtest::SeenBox> raise(int boxes)
+    {
+        kivtest::ModalAnswerer answerer;
+        for (int i = 0; i < boxes; ++i)
+            answerer.thenBox("Aceptar");
+        apptest::click("Test", "PRICEPLUS");
+        return answerer.seen();
+    }
+
+    std::vector<kivtest::Row> prices() { return db_->query("SELECT price FROM kivtest ORDER BY code"); }
+};
+
+TEST_F(PricePlusTest, EachClickRaisesTheStoredPriceOnceMore)
+{
+    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    for (const char* expected : {"11.00", "12.10"}) {
+        SCOPED_TRACE(expected);
+        const auto boxes = raise(1);
+        ASSERT_EQ(boxes.size(), 1u);
+        apptest::expectDone(boxes[0]);
+        EXPECT_EQ(apptest::gridRows()[1][4], expected);
+        EXPECT_EQ(apptest::gridSelection(), 2);
+    }
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"12.10"}, {"20.00"}}));
+    apptest::expectNothingOpen();
+}
+
+TEST_F(PricePlusTest, AddressesALongCodeExactly)
+{
+    kiv::gui::setGridValue("Test", "Grid_1", 3);
+    raise(1);
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"22.00"}}));
+}
+
+TEST_F(PricePlusTest, WithoutASelectionDoesNothingAtAll)
+{
+    kiv::gui::setGridValue("Test", "Grid_1", 0);
+    raise(0);  // any box would be unexpected
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"20.00"}}));
+}
+
+TEST_F(PricePlusTest, ARowWithoutCodeIsRefusedWithAReason)
+{
+    insert({"(NULL, 'no code', 'N', 1, 5.00)"});
+    kiv::app::TEST_UPDATE_ACTION();
+    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    const auto boxes = raise(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "This item has no code and cannot be changed here.");
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"5.00"}, {"1.00"}, {"10.00"}, {"20.00"}}));
+}
+
+TEST_F(PricePlusTest, ServerDownIsReportedAndNothingReloads)
+{
+    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    ASSERT_TRUE(apptest::takeServerDown());
+    const auto boxes = raise(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    apptest::expectSqlError(boxes[0]);
+    EXPECT_EQ(apptest::gridRows().size(), 3u);
+    EXPECT_EQ(apptest::gridSelection(), 2);
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"20.00"}}));
+    apptest::expectNothingOpen();
+}
+
+} // namespace
