@@ -1,4 +1,5 @@
 #include "stock_grid.h"
+#include "scoped_sql.h"
 
 #include "core/text.h"
 #include "guikit/gui_kit.h"
@@ -129,5 +130,12 @@ void selectRow(int row)
 }
 
 void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
+
+bool updateItem(std::string_view codeText, ColumnMap columns)
+{
+    ScopedSql sql;
+    return sql.connect() &&
+           sql->Update(Value(std::string(kTable)), Value(rowCondition(codeText)), Value(std::move(columns)));
+}
 
 } // namespace kiv::app::stock

@@ -54,6 +54,11 @@ std::string pricePicture(const Decimal& value);
 // so that an edit never cuts what the table holds.
 int textLimit(std::string_view text, int minimum);
 
+// Updates kivtest with the columns on the row of that code, through an SQL
+// object of its own that is destroyed on every exit; false when the class
+// reported a failure.
+bool updateItem(std::string_view codeText, ColumnMap columns);
+
 // Grid access on the stock window.
 int selectedRow();
 int rowCount();

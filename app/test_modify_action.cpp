@@ -1,5 +1,4 @@
 #include "app.h"
-#include "scoped_sql.h"
 #include "stock_grid.h"
 
 #include "core/text.h"
@@ -43,14 +42,8 @@ void TEST_MODIFY_ACTION()
     columns.set("location", results[1]);
     columns.set("stock", results[2]);
     columns.set("price", results[3]);
-    {
-        ScopedSql sql;
-        if (!sql.connect())
-            return;
-        if (!sql->Update(Value(std::string(stock::kTable)), Value(stock::rowCondition(code)),
-                         Value(std::move(columns))))
-            return;
-    }
+    if (!stock::updateItem(code, std::move(columns)))
+        return;
 
     TEST_UPDATE_ACTION();
     stock::selectRow(row);

@@ -1,5 +1,4 @@
 #include "app.h"
-#include "scoped_sql.h"
 #include "stock_grid.h"
 
 #include "core/text.h"
@@ -19,14 +18,8 @@ void TEST_PRICEPLUS_ACTION()
     // so the server raises the stored price, not the one shown.
     ColumnMap columns;
     columns.set("price", Value("@ price * 1.10"));
-    {
-        ScopedSql sql;
-        if (!sql.connect())
-            return;
-        if (!sql->Update(Value(std::string(stock::kTable)), Value(stock::rowCondition(code)),
-                         Value(std::move(columns))))
-            return;
-    }
+    if (!stock::updateItem(code, std::move(columns)))
+        return;
 
     TEST_UPDATE_ACTION();
     stock::selectRow(row);
