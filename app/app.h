@@ -31,7 +31,9 @@ inline constexpr const char* kPasswordFile = "sql.password.dat";
 
 // Settings files: the whole content is the value. Reading drops one final
 // 0x1A byte, trims the stored form, and for the password file then applies
-// the descend transform. A missing, unreadable or empty file gives "".
+// the descend transform. A missing, unreadable or empty file gives "", and
+// so does anything but a regular file (a directory, a FIFO, a device) and a
+// file of more than 64 KiB, which cannot hold a setting.
 std::string readSettingFile(const std::string& fileName, bool isPassword);
 // Reads the four files of the current directory, in the order server, user,
 // database, password, into connectionSettings().

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 
 namespace kiv::app {
@@ -16,6 +17,11 @@ namespace kiv::app {
 namespace {
 
 constexpr char kEndOfFileMark = '\x1A';
+
+// No setting comes near this: host, user and database names are at most a
+// few hundred bytes. A bigger file is not a settings file; reading it whole
+// could take all memory (a sparse file of gigabytes costs no disk at all).
+constexpr std::size_t kMaxSettingBytes = 64 * 1024;
 
 // Owns one file descriptor; closes it on every exit.
 struct FileCloser {
@@ -38,7 +44,8 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-bool readAll(int fd, std::string& content)
+// False on a read error and when the file holds more than `limit` bytes.
+bool readAll(int fd, std::string& content, std::size_t limit)
 {
     char buffer[4096];
     for (;;) {
@@ -51,6 +58,8 @@ bool readAll(int fd, std::string& content)
             return false;
         }
         content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > limit)
+            return false;
     }
 }
 
@@ -65,13 +74,20 @@ ConnectionSettings& connectionSettings()
 std::string readSettingFile(const std::string& fileName, bool isPassword)
 {
     std::string content;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO of that name would hold start-up until some
+    // other process wrote to it.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
     FileCloser closer{fd};
-    // A read error (a directory of that name, an I/O error) counts as an
-    // unreadable file: the setting is empty.
-    if (!readAll(fd, content))
+    // Only a regular file holds a setting: a directory, a FIFO or a device
+    // (a link to /dev/zero never ends) counts as unreadable, as do a read
+    // error and a file too big to be one: the setting is empty.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxSettingBytes)
+        return {};
+    if (!readAll(fd, content, kMaxSettingBytes))
         return {};
     // Files written by old DOS-era editors end with a Ctrl-Z mark; only one is
     // dropped, a second one is part of the value.
@@ -94,7 +110,10 @@ void loadConnectionSettings()
 
 void writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, isPassword ? 0600 : 0666);
+    // O_NONBLOCK: a FIFO of that name without a reader fails at once instead
+    // of holding the dialog's action for good.
+    const int fd =
+        ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, isPassword ? 0600 : 0666);
     if (fd < 0)
         return;
     FileCloser closer{fd};

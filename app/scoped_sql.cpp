@@ -2,13 +2,25 @@
 
 #include "app.h"
 
+#include <utility>
+
 namespace kiv::app {
+
+namespace {
+
+// The class never takes a marker of two or more characters for one.
+constexpr const char* kNoMarker = "@@";
+
+} // namespace
 
 ScopedSql::ScopedSql(Ending ending)
     : ending_(ending)
 {
     sql_.New();
+    marker_ = std::exchange(sql_.cNoQuoteChar, kNoMarker);
 }
+
+void ScopedSql::sendExpressions() { sql_.cNoQuoteChar = marker_; }
 
 ScopedSql::~ScopedSql() { end(); }
 

@@ -2,6 +2,8 @@
 
 #include "kiv/sql.h"
 
+#include <string>
+
 namespace kiv::app {
 
 // An SQL object made with New and connected with the process-wide settings,
@@ -9,6 +11,11 @@ namespace kiv::app {
 // connection or work area outlives an action. The record actions and the list
 // refresh end theirs with Destroy; table creation ends its object with
 // Disconnect, and only after a successful Connect.
+//
+// The object writes every text value as data: a description typed as
+// "@(SELECT ...)" is stored as typed, never run as an expression. Only an
+// action that sends an expression of its own asks for the class's no-quote
+// marker with sendExpressions().
 class ScopedSql {
 public:
     enum class Ending { Destroy, Disconnect };
@@ -27,8 +34,13 @@ public:
     // Ends the object now; later calls do nothing.
     void end() noexcept;
 
+    // Gives the class's no-quote marker back: a text value that begins with
+    // it is sent as an SQL expression. For the program's own texts only.
+    void sendExpressions();
+
 private:
     SQL sql_;
+    std::string marker_;
     Ending ending_;
     bool connected_ = false;
     bool ended_ = false;

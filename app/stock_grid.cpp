@@ -131,9 +131,11 @@ void selectRow(int row)
 
 void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
 
-bool updateItem(std::string_view codeText, ColumnMap columns)
+bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
 {
     ScopedSql sql;
+    if (texts == Texts::Expressions)
+        sql.sendExpressions();
     return sql.connect() &&
            sql->Update(Value(std::string(kTable)), Value(rowCondition(codeText)), Value(std::move(columns)));
 }

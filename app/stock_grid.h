@@ -54,10 +54,15 @@ std::string pricePicture(const Decimal& value);
 // so that an edit never cuts what the table holds.
 int textLimit(std::string_view text, int minimum);
 
+// How an update writes a text value that begins with the class's no-quote
+// marker: as the data the user typed, or as the SQL expression that the
+// program itself wrote ("@ price * 1.10").
+enum class Texts { Data, Expressions };
+
 // Updates kivtest with the columns on the row of that code, through an SQL
 // object of its own that is destroyed on every exit; false when the class
 // reported a failure.
-bool updateItem(std::string_view codeText, ColumnMap columns);
+bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
 
 // Grid access on the stock window.
 int selectedRow();

@@ -36,13 +36,14 @@ void TEST_MODIFY_ACTION()
     if (results.size() != 4 || results[0].isAbsent())
         return;
 
-    // No code: an item keeps its code for good.
+    // No code: an item keeps its code for good. The texts are what the user
+    // typed, so a leading "@" is part of them, not an expression.
     ColumnMap columns;
     columns.set("description", results[0]);
     columns.set("location", results[1]);
     columns.set("stock", results[2]);
     columns.set("price", results[3]);
-    if (!stock::updateItem(code, std::move(columns)))
+    if (!stock::updateItem(code, std::move(columns), stock::Texts::Data))
         return;
 
     TEST_UPDATE_ACTION();

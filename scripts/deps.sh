@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, run and test KIV SQL Test.
-# Usage: scripts/deps.sh [run|test]
-# Both uses get the same list: the build always compiles the tests too.
+# Usage: scripts/deps.sh [run|test|bench|screenshots]
+# run and test get the same list: the build always compiles the tests too;
+# test adds clang-format for the formatting check and clang for fuzzing.
+# bench adds Qt's MySQL driver, which only the benchmark uses as its peer.
+# screenshots adds an X server, a window manager and the image tools of
+# scripts/screenshots.sh.
 set -euo pipefail
 
-case ${1:-test} in
-  run | test) ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+use=${1:-test}
+case $use in
+  run | test | bench | screenshots) ;;
+  *) echo "usage: $0 [run|test|bench|screenshots]" >&2; exit 2 ;;
 esac
 
 pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
   mariadb-server mariadb-client fonts-liberation2 qt6-translations-l10n
   libgtest-dev googletest)
+if [ "$use" = bench ]; then pkgs+=(libqt6sql6-mysql); fi
+if [ "$use" = test ]; then pkgs+=(clang-format); fi
+# test also builds the statement builder's fuzz target: clang with libFuzzer
+# and the sanitizer runtimes (only recommended by clang, so named here).
+if [ "$use" = test ]; then pkgs+=(clang libclang-rt-14-dev); fi
+if [ "$use" = screenshots ]; then pkgs+=(xvfb xdotool x11-utils imagemagick openbox pngquant); fi
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -183,14 +183,8 @@ bool SQL::Exec()
         return false;
     if (lShowMsgs)
         ShowMessage(msg(kProcessing));
-    std::string& buffer = *cCommandBuffer;
-    if (buffer.ends_with(','))
-        buffer.pop_back();
-    // Appended right after the last piece: it ends in a closing quote or in
-    // a blank, and the server separates the keyword from either.
-    if (!isBlank(*cCommandWhere))
-        buffer += "WHERE " + *cCommandWhere;
-    return run(buffer);
+    statement::finishStatement(*cCommandBuffer, *cCommandWhere);
+    return run(*cCommandBuffer);
 }
 
 bool SQL::Exec(std::string_view statement)
@@ -279,7 +273,13 @@ const std::string& SQL::cErrorDesc() const { return cErrorDesc_; }
 bool SQL::Field(const std::string& column, const Value& value)
 {
     clearError();
-    const auto written = statement::writtenForm(value, cNoQuoteChar);
+    // The statement goes to the connection it is built for (0: the driver's
+    // current one), so that connection's server decides how a backslash is
+    // written. Without an open connection the default form is written; the
+    // statement then fails without reaching any server.
+    const auto backslashes = sqltab::backslashesAreLiteral(*nConnHandle) ? statement::Backslashes::Literal
+                                                                         : statement::Backslashes::Escape;
+    const auto written = statement::writtenForm(value, cNoQuoteChar, backslashes);
     if (!written)
         return fail(msg(kColumnKind));
     *cCommandBuffer += statement::assignmentPiece(column, *written);

@@ -42,7 +42,7 @@ std::string doubled(std::string_view text, char c)
     return out;
 }
 
-WrittenValue writtenText(std::string_view raw, std::string_view marker)
+WrittenValue writtenText(std::string_view raw, std::string_view marker, Backslashes backslashes)
 {
     std::string text = trimmed(raw);
     WrittenValue written;
@@ -52,14 +52,20 @@ WrittenValue writtenText(std::string_view raw, std::string_view marker)
         text.erase(0, firstCharacterLength(text));
         written.quoted = false;
     }
-    written.text = doubled(doubled(text, '\''), '\\');
+    written.text = doubled(text, '\'');
+    if (backslashes == Backslashes::Escape)
+        written.text = doubled(written.text, '\\');
     return written;
 }
 
 struct Writer {
     std::string_view marker;
+    Backslashes backslashes;
 
-    std::optional<WrittenValue> operator()(const std::string& text) const { return writtenText(text, marker); }
+    std::optional<WrittenValue> operator()(const std::string& text) const
+    {
+        return writtenText(text, marker, backslashes);
+    }
     std::optional<WrittenValue> operator()(const Decimal& number) const { return WrittenValue{number.toText(), false}; }
     std::optional<WrittenValue> operator()(const Date& date) const
     {
@@ -84,9 +90,9 @@ bool markerMatches(std::string_view text, std::string_view marker)
     return text.substr(0, firstCharacterLength(text)).starts_with(marker);
 }
 
-std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker)
+std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker, Backslashes backslashes)
 {
-    return std::visit(Writer{noQuoteMarker}, value.variant());
+    return std::visit(Writer{noQuoteMarker, backslashes}, value.variant());
 }
 
 std::string assignmentPiece(std::string_view column, const WrittenValue& value)
@@ -102,6 +108,18 @@ std::string assignmentPiece(std::string_view column, const WrittenValue& value)
         piece += " ,";
     }
     return piece;
+}
+
+void finishStatement(std::string& buffer, std::string_view where)
+{
+    if (buffer.ends_with(','))
+        buffer.pop_back();
+    // Appended right after the last piece: it ends in a closing quote or in
+    // a blank, and the server separates the keyword from either.
+    if (!isBlank(where)) {
+        buffer += "WHERE ";
+        buffer += where;
+    }
 }
 
 } // namespace kiv::statement

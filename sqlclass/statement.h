@@ -11,6 +11,12 @@
 
 namespace kiv::statement {
 
+// How the server of the connection reads a backslash inside a quoted text:
+// as the start of an escape (the server's default), or as itself (sql_mode
+// NO_BACKSLASH_ESCAPES). Doubling it on a server of the second kind would
+// store two backslashes where the caller gave one.
+enum class Backslashes { Escape, Literal };
+
 // A value as it goes into a statement, and whether it goes between quotes.
 struct WrittenValue {
     std::string text;
@@ -28,11 +34,18 @@ bool markerMatches(std::string_view text, std::string_view marker);
 // zeros); a text trimmed, then, when it begins with `noQuoteMarker`, taken
 // unquoted without its first character, then with "'" and then "\" doubled;
 // a number in plain notation with its own decimals; a logical as 1 or 0.
-// Nothing for every other kind (absent, long text, date-time, list, map).
-std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker);
+// With Backslashes::Literal a "\" is written once. Nothing for every other
+// kind (absent, long text, date-time, list, map).
+std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker,
+                                        Backslashes backslashes = Backslashes::Escape);
 
 // One column assignment: "col = 'text'," when quoted, "col = text ," when not.
 // The column name is written unchanged.
 std::string assignmentPiece(std::string_view column, const WrittenValue& value);
+
+// What Exec makes of a built statement before it sends it: the buffer's last
+// comma removed, then "WHERE " and the condition appended unless the
+// condition is blank.
+void finishStatement(std::string& buffer, std::string_view where);
 
 } // namespace kiv::statement

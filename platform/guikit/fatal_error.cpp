@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 namespace kiv::gui {
 
@@ -50,6 +51,10 @@ std::string now()
     return text;
 }
 
+// The part of callerChain's mangled name that backtrace_symbols shows
+// whatever the standard library's tags after it.
+constexpr std::string_view kOwnSymbol = "3kiv3gui11callerChain";
+
 } // namespace
 
 std::string callerChain(int skip)
@@ -57,9 +62,18 @@ std::string callerChain(int skip)
     void* frames[64];
     const int count = backtrace(frames, 64);
     std::unique_ptr<char*, FreeDeleter> symbols(backtrace_symbols(frames, count));
+    // Frame 0 is normally this function itself; under a sanitizer that wraps
+    // backtrace() the wrapper comes first. The chain starts after the frame
+    // of this function, wherever it is.
+    int own = 0;
+    for (int i = 0; symbols && i < count; ++i) {
+        if (std::string_view(symbols.get()[i]).find(kOwnSymbol) != std::string_view::npos) {
+            own = i;
+            break;
+        }
+    }
     std::string chain;
-    // Frame 0 is this function itself.
-    for (int i = 1 + skip; i < count; ++i) {
+    for (int i = own + 1 + skip; i < count; ++i) {
         chain += symbols ? demangledFrame(symbols.get()[i]) : std::string("?");
         chain += '\n';
     }

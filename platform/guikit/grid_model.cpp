@@ -2,48 +2,120 @@
 
 #include <QMetaObject>
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <limits>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace kiv::gui {
 
 namespace {
 
-// Large enough that a block of short rows never reaches it, small enough that
-// offsets stay far from the 32-bit limit.
-constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 30;
+// A row larger than this is refused, so that offsets and lengths stay far
+// from the 32-bit limit.
+constexpr std::size_t kMaxRowBytes = std::size_t{1} << 30;
+
+constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kLargestChunkBytes = std::size_t{8} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t kPageBytes = 4096;
+
+// A cell's length: one byte below this mark, else the mark and four bytes.
+constexpr unsigned char kLongMark = 255;
+
+std::size_t cellBytes(std::string_view text) { return text.size() + (text.size() < kLongMark ? 1 : 5); }
 
 } // namespace
 
+void GridChunkUnmapper::operator()(unsigned char* memory) const noexcept { munmap(memory, bytes); }
+
 GridModel::GridModel(std::vector<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent)
-    , columns_(std::move(columns))
-{
-}
+    : QAbstractTableModel(parent), columns_(std::move(columns))
+{}
 
-void GridModel::appendRow(const std::vector<std::string_view>& texts)
+unsigned char* GridModel::reserveRow(std::size_t bytes)
 {
-    std::size_t rowBytes = 0;
-    for (std::string_view text : texts)
-        rowBytes += text.size();
-    if (rowBytes > kMaxBlockBytes)
-        throw std::length_error("grid row too large");
-
-    if (blocks_.empty() || blocks_.back().rows == kRowsPerBlock
-        || blocks_.back().text.size() + rowBytes > kMaxBlockBytes) {
+    const bool chunkFull = chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes;
+    if (chunkFull) {
+        const std::size_t previous = chunks_.empty() ? 0 : chunks_.back().capacity;
+        std::size_t capacity = std::clamp(previous * 2, kFirstChunkBytes, kLargestChunkBytes);
+        capacity = std::max(capacity, (bytes + kPageBytes - 1) / kPageBytes * kPageBytes);
+        // Straight from the kernel: the memory goes back to the system when
+        // the grid is emptied, and a chunk never has to be copied to grow.
+        void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        Chunk chunk;
+        chunk.memory = std::unique_ptr<unsigned char, GridChunkUnmapper>(static_cast<unsigned char*>(mapped),
+                                                                         GridChunkUnmapper{capacity});
+#ifdef MADV_HUGEPAGE
+        // Filling a long list is dominated by first touches of fresh pages;
+        // huge pages take one fault where small ones take 512.
+        if (capacity >= kHugePageBytes)
+            madvise(mapped, capacity, MADV_HUGEPAGE);
+#endif
+        chunk.capacity = capacity;
+        chunks_.push_back(std::move(chunk));
+    }
+    Chunk& chunk = chunks_.back();
+    if (chunkFull || blocks_.empty() || blocks_.back().rows == kRowsPerBlock) {
         Block block;
         block.firstRow = stored_;
-        block.ends.reserve(static_cast<std::size_t>(kRowsPerBlock) * columns_.size());
+        block.base = chunk.memory.get();
+        block.offsets = std::make_unique<std::uint32_t[]>(kRowsPerBlock);
         blocks_.push_back(std::move(block));
     }
     Block& block = blocks_.back();
-    for (std::string_view text : texts) {
-        block.text.append(text);
-        block.ends.push_back(static_cast<std::uint32_t>(block.text.size()));
-    }
+    block.offsets[static_cast<std::size_t>(block.rows)] = static_cast<std::uint32_t>(chunk.used);
+    unsigned char* at = chunk.memory.get() + chunk.used;
+    chunk.used += bytes;
     ++block.rows;
     ++stored_;
+    return at;
+}
+
+void GridModel::appendRow(std::initializer_list<std::string_view> texts) { appendRow(texts.begin(), texts.size()); }
+
+void GridModel::appendRow(const std::vector<std::string_view>& texts) { appendRow(texts.data(), texts.size()); }
+
+void GridModel::appendRow(const std::string_view* texts, std::size_t count)
+{
+    std::size_t rowBytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        rowBytes += cellBytes(texts[i]);
+    if (rowBytes > kMaxRowBytes)
+        throw std::length_error("grid row too large");
+
+    // Most rows fit in the current chunk and block: no call for those.
+    unsigned char* out;
+    if (!blocks_.empty() && blocks_.back().rows < kRowsPerBlock
+        && chunks_.back().capacity - chunks_.back().used >= rowBytes) {
+        Chunk& chunk = chunks_.back();
+        Block& block = blocks_.back();
+        block.offsets[static_cast<std::size_t>(block.rows)] = static_cast<std::uint32_t>(chunk.used);
+        out = chunk.memory.get() + chunk.used;
+        chunk.used += rowBytes;
+        ++block.rows;
+        ++stored_;
+    } else {
+        out = reserveRow(rowBytes);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = texts[i];
+        if (text.size() < kLongMark) {
+            *out++ = static_cast<unsigned char>(text.size());
+        } else {
+            *out++ = kLongMark;
+            const auto length = static_cast<std::uint32_t>(text.size());
+            std::memcpy(out, &length, sizeof length);
+            out += sizeof length;
+        }
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
 
     if (!flushQueued_) {
         flushQueued_ = true;
@@ -70,6 +142,7 @@ void GridModel::clear()
 {
     beginResetModel();
     blocks_.clear();
+    chunks_.clear();
     stored_ = 0;
     announced_ = 0;
     endResetModel();
@@ -84,10 +157,19 @@ std::string_view GridModel::cellView(int row, int column) const
     auto after = std::upper_bound(blocks_.begin(), blocks_.end(), row,
                                   [](int r, const Block& block) { return r < block.firstRow; });
     const Block& block = *(after - 1);
-    const std::size_t k = static_cast<std::size_t>(row - block.firstRow) * columns_.size()
-                          + static_cast<std::size_t>(column);
-    const std::uint32_t begin = k == 0 ? 0 : block.ends[k - 1];
-    return std::string_view(block.text).substr(begin, block.ends[k] - begin);
+    const unsigned char* in = block.base + block.offsets[static_cast<std::size_t>(row - block.firstRow)];
+    for (int i = 0;; ++i) {
+        std::size_t length = *in++;
+        if (length == kLongMark) {
+            std::uint32_t longLength = 0;
+            std::memcpy(&longLength, in, sizeof longLength);
+            in += sizeof longLength;
+            length = longLength;
+        }
+        if (i == column)
+            return std::string_view(reinterpret_cast<const char*>(in), length);
+        in += length;
+    }
 }
 
 std::string GridModel::cell(int row, int column) const { return std::string(cellView(row, column)); }

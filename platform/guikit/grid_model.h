@@ -1,21 +1,34 @@
 #pragma once
 
-// The rows of a grid, held compactly: the texts of a block of rows share one
-// UTF-8 buffer with 32-bit end offsets, so a million rows cost a few bytes
-// per cell instead of a QString each. Rows are appended to the storage at
-// once and announced to the view in one batch (flush()), so a long run of
-// AddItem calls costs one insertion in the view, not one per row.
+// The rows of a grid, held compactly: each row is its cell texts one after
+// the other, each preceded by its length (one byte, or five for a text of
+// 255 bytes or more), in large chunks of memory that never move; a block of
+// up to kRowsPerBlock rows keeps one 32-bit offset per row. A million rows
+// thus cost their UTF-8 text plus about ten bytes each, instead of a QString
+// per cell, and a QString is made only for the cells that are painted.
+// Rows are appended to the storage at once and announced to the view in one
+// batch (flush()), so a long run of AddItem calls costs one insertion in the
+// view, not one per row.
 
 #include "guikit/gui_kit.h"
 
 #include <QAbstractTableModel>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kiv::gui {
+
+// Gives a chunk of grid storage back to the system.
+struct GridChunkUnmapper {
+    std::size_t bytes = 0;
+    void operator()(unsigned char* memory) const noexcept;
+};
 
 class GridModel : public QAbstractTableModel {
 public:
@@ -28,10 +41,14 @@ public:
     // Appends a row to the storage; the view learns of it at the next
     // flush(), which is queued on the event loop at the first pending row.
     // The row must hold exactly columnCount() texts (the caller checks).
+    // Throws std::length_error for a row of more than 1 GiB of text.
+    void appendRow(std::initializer_list<std::string_view> texts);
     void appendRow(const std::vector<std::string_view>& texts);
+    void appendRow(const std::string_view* texts, std::size_t count);
     // Announces every pending row in one beginInsertRows/endInsertRows.
     void flush();
-    // Removes every row, pending ones included, in one model reset.
+    // Removes every row, pending ones included, in one model reset, and
+    // gives their memory back.
     void clear();
 
     // The text of a stored row (0-based); "" out of range.
@@ -43,22 +60,29 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Rows per block; a block also closes early once its text grows large, so
-    // its 32-bit offsets never overflow.
+    // Rows per block; a block also closes early when its chunk of memory is
+    // full, since all rows of a block live in one chunk.
     static constexpr int kRowsPerBlock = 4096;
 
 private:
+    struct Chunk {
+        std::unique_ptr<unsigned char, GridChunkUnmapper> memory;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
     struct Block {
         int firstRow = 0;
         int rows = 0;
-        std::string text;
-        std::vector<std::uint32_t> ends;  // end offset of each cell, row-major
+        const unsigned char* base = nullptr;      // the chunk that holds the rows
+        std::unique_ptr<std::uint32_t[]> offsets; // of each row in the chunk
     };
 
+    unsigned char* reserveRow(std::size_t bytes);
     std::string_view cellView(int row, int column) const;
     Qt::Alignment alignment(int column) const;
 
     std::vector<GridColumn> columns_;
+    std::vector<Chunk> chunks_;
     std::vector<Block> blocks_;
     int stored_ = 0;
     int announced_ = 0;

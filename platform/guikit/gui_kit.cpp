@@ -329,15 +329,54 @@ std::string gridCell(std::string_view window, std::string_view grid, int row, in
     return gridModel(flushedGrid(window, grid)).cell(row - 1, column - 1);
 }
 
-void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts)
+namespace {
+
+// The grid of the last AddItem: a refresh adds all its rows to one grid, and
+// finding it by name for each of a million rows would cost more than
+// storing them. Valid while the registry has not changed.
+GridModel& addItemTarget(std::string_view window, std::string_view grid)
+{
+    struct Target {
+        std::uint64_t generation = 0;
+        std::string window;
+        std::string grid;
+        QPointer<GridModel> model;
+    };
+    static Target last;
+    // The names come as the same constants row after row: an exact match
+    // is the quick test, case-insensitive equality the complete one.
+    const auto same = [](const std::string& known, std::string_view name) {
+        return known == name || sameName(known, name);
+    };
+    if (last.model && last.generation == registry().generation() && same(last.window, window)
+        && same(last.grid, grid))
+        return *last.model;
+    ControlEntry& entry = registry().control(window, grid, ControlKind::Grid);
+    last = Target{registry().generation(), std::string(window), std::string(grid), &gridModel(entry)};
+    return *last.model;
+}
+
+void addGridRow(std::string_view window, std::string_view grid, const std::string_view* texts, std::size_t count)
 {
     // No flush here: announcing each row on its own is what makes long
     // fills slow; the model queues one announcement for all of them.
-    GridModel& model = gridModel(registry().control(window, grid, ControlKind::Grid));
-    if (static_cast<int>(texts.size()) != model.columnCount())
+    GridModel& model = addItemTarget(window, grid);
+    if (static_cast<int>(count) != model.columnCount())
         fatalError("AddItem on grid '" + std::string(grid) + "' of window '" + std::string(window) + "' with "
-                   + std::to_string(texts.size()) + " texts for " + std::to_string(model.columnCount()) + " columns");
-    model.appendRow(texts);
+                   + std::to_string(count) + " texts for " + std::to_string(model.columnCount()) + " columns");
+    model.appendRow(texts, count);
+}
+
+} // namespace
+
+void gridAddItem(std::string_view window, std::string_view grid, std::initializer_list<std::string_view> texts)
+{
+    addGridRow(window, grid, texts.begin(), texts.size());
+}
+
+void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts)
+{
+    addGridRow(window, grid, texts.data(), texts.size());
 }
 
 void gridDeleteAllItems(std::string_view window, std::string_view grid)

@@ -12,6 +12,7 @@
 #include "core/value.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,9 @@ int gridValue(std::string_view window, std::string_view grid);
 void setGridValue(std::string_view window, std::string_view grid, int row);
 int gridItemCount(std::string_view window, std::string_view grid);
 std::string gridCell(std::string_view window, std::string_view grid, int row, int column);
+// Appends a row of texts (one per column). The list form allocates nothing,
+// which matters when a refresh adds a million rows.
+void gridAddItem(std::string_view window, std::string_view grid, std::initializer_list<std::string_view> texts);
 void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts);
 void gridDeleteAllItems(std::string_view window, std::string_view grid);
 

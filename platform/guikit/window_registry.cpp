@@ -11,7 +11,15 @@ namespace kiv::gui {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string quoted(std::string_view name)
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "'" + std::string at -O2.
+    std::string text(1, '\'');
+    text.append(name);
+    text += '\'';
+    return text;
+}
 
 const char* kindName(ControlKind kind)
 {
@@ -83,6 +91,7 @@ WindowEntry& WindowRegistry::addWindow(std::string_view name, KitWindow* window)
     entry->window = window;
     QObject::connect(window, &QObject::destroyed, [this](QObject* gone) { removeWindow(gone); });
     windows_.push_back(std::move(entry));
+    ++generation_;
     return *windows_.back();
 }
 
@@ -93,6 +102,7 @@ ControlEntry& WindowRegistry::addControl(WindowEntry& window, std::string_view n
         if (existing.widget && sameName(existing.name, name))
             fatalError("Control " + quoted(name) + " of window " + quoted(window.name) + " is already defined");
     window.controls.push_back(ControlEntry{std::string(name), kind, widget});
+    ++generation_;
     return window.controls.back();
 }
 
@@ -103,6 +113,7 @@ void WindowRegistry::removeWindow(const QObject* window)
     std::erase_if(windows_, [window](const std::unique_ptr<WindowEntry>& entry) {
         return !entry->window || entry->window == window;
     });
+    ++generation_;
 }
 
 KitWindow* WindowRegistry::mainWindow()

@@ -5,6 +5,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -65,17 +66,17 @@ bool MysqlWorkArea::NameEqual::operator()(std::string_view a, std::string_view b
     return sameName(a, b);
 }
 
-MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, ResultHandle result)
-    : alias_(std::move(alias)), connection_(connection), result_(std::move(result))
+MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MYSQL_RES* result)
+    : alias_(std::move(alias)), connection_(connection)
 {
-    const unsigned fieldCount = mysql_num_fields(result_.get());
+    const unsigned fieldCount = mysql_num_fields(result);
     columns_.reserve(fieldCount);
     for (unsigned i = 0; i < fieldCount; ++i) {
-        const MYSQL_FIELD* field = mysql_fetch_field_direct(result_.get(), i);
+        const MYSQL_FIELD* field = mysql_fetch_field_direct(result, i);
         Column column;
         column.name.assign(field->name, field->name_length);
         switch (field->type) {
-        case MYSQL_TYPE_STRING:  // also ENUM and SET columns, told apart only by their flags
+        case MYSQL_TYPE_STRING: // also ENUM and SET columns, told apart only by their flags
         case MYSQL_TYPE_VAR_STRING:
         case MYSQL_TYPE_VARCHAR:
         case MYSQL_TYPE_ENUM:
@@ -83,13 +84,11 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, ResultHandle res
             column.kind = ColumnKind::Text;
             column.width = field->length / bytesPerCharacter(field->charsetnr);
             break;
-        case MYSQL_TYPE_TINY_BLOB:  // TEXT columns too: a BLOB type with a text character set
+        case MYSQL_TYPE_TINY_BLOB: // TEXT columns too: a BLOB type with a text character set
         case MYSQL_TYPE_MEDIUM_BLOB:
         case MYSQL_TYPE_LONG_BLOB:
         case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_JSON:
-            column.kind = ColumnKind::LongText;
-            break;
+        case MYSQL_TYPE_JSON: column.kind = ColumnKind::LongText; break;
         case MYSQL_TYPE_TINY:
         case MYSQL_TYPE_SHORT:
         case MYSQL_TYPE_INT24:
@@ -110,17 +109,13 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, ResultHandle res
             column.decimals = field->decimals < kNotFixedDecimals ? static_cast<int>(field->decimals) : -1;
             break;
         case MYSQL_TYPE_DATE:
-        case MYSQL_TYPE_NEWDATE:
-            column.kind = ColumnKind::Date;
-            break;
+        case MYSQL_TYPE_NEWDATE: column.kind = ColumnKind::Date; break;
         case MYSQL_TYPE_DATETIME:
         case MYSQL_TYPE_DATETIME2:
         case MYSQL_TYPE_TIMESTAMP:
         case MYSQL_TYPE_TIMESTAMP2:
         case MYSQL_TYPE_TIME:
-        case MYSQL_TYPE_TIME2:
-            column.kind = ColumnKind::DateTime;
-            break;
+        case MYSQL_TYPE_TIME2: column.kind = ColumnKind::DateTime; break;
         default:
             // BIT (bytes, not digits), GEOMETRY (binary shapes), the untyped
             // column of a bare NULL and any type added later: no kind of value
@@ -131,12 +126,18 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, ResultHandle res
         columns_.push_back(std::move(column));
     }
 
-    const std::uint64_t rowCount = mysql_num_rows(result_.get());
-    rows_.reserve(rowCount);
-    for (std::uint64_t i = 0; i < rowCount; ++i) {
-        rows_.push_back(mysql_row_tell(result_.get()));
-        mysql_fetch_row(result_.get());
+    try {
+        while (MYSQL_ROW row = mysql_fetch_row(result))
+            rows_.append(row, mysql_fetch_lengths(result), fieldCount);
+    } catch (const std::bad_alloc&) {
+        throw OpenError("MySQL client ran out of memory");
     }
+    // No more rows either means the end or that they stopped coming.
+    if (mysql_errno(mysql) != 0)
+        throw OpenError(mysql_error(mysql));
+
+    fields_.resize(fieldCount);
+    nulls_ = std::make_unique<bool[]>(fieldCount);
     moveTo(1);
 }
 
@@ -144,21 +145,22 @@ void MysqlWorkArea::moveTo(std::size_t recordNumber)
 {
     if (recordNumber > rows_.size()) {
         recordNumber_ = rows_.size() + 1;
-        row_ = nullptr;
-        lengths_ = nullptr;
+        std::fill(fields_.begin(), fields_.end(), std::string_view());
+        std::fill_n(nulls_.get(), fields_.size(), false);
         return;
     }
-    // After a fetch the result's cursor already stands on the next row.
-    const bool next = row_ != nullptr && recordNumber == recordNumber_ + 1;
-    if (!next)
-        mysql_row_seek(result_.get(), rows_[recordNumber - 1]);
-    row_ = mysql_fetch_row(result_.get());
-    lengths_ = mysql_fetch_lengths(result_.get());
+    rows_.decode(recordNumber - 1, chunkHint_, fields_.data(), nulls_.get(), static_cast<unsigned>(fields_.size()));
     recordNumber_ = recordNumber;
 }
 
 void MysqlWorkArea::skip(long rows)
 {
+    // The common step: a walk through all rows, one at a time.
+    if (rows == 1 && recordNumber_ < rows_.size()) {
+        rows_.decode(recordNumber_, chunkHint_, fields_.data(), nulls_.get(), static_cast<unsigned>(fields_.size()));
+        ++recordNumber_;
+        return;
+    }
     const std::size_t end = rows_.size() + 1;
     std::size_t target;
     if (rows < 0) {
@@ -177,11 +179,9 @@ void MysqlWorkArea::goTo(std::size_t recordNumber)
     moveTo(std::clamp<std::size_t>(recordNumber, 1, rows_.size() + 1));
 }
 
-const MysqlWorkArea::Column& MysqlWorkArea::column(std::size_t index) const
+void MysqlWorkArea::throwNoField(std::size_t index) const
 {
-    if (index >= columns_.size())
-        throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
-    return columns_[index];
+    throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
 }
 
 const std::string& MysqlWorkArea::columnName(std::size_t index) const { return column(index).name; }
@@ -190,6 +190,28 @@ int MysqlWorkArea::columnIndex(std::string_view name) const
 {
     const auto found = indexOfName_.find(name);
     return found == indexOfName_.end() ? -1 : static_cast<int>(found->second);
+}
+
+Kind MysqlWorkArea::columnKind(std::size_t index) const
+{
+    switch (column(index).kind) {
+    case ColumnKind::Text: return Kind::Text;
+    case ColumnKind::LongText: return Kind::LongText;
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal:
+    case ColumnKind::Real: return Kind::Number;
+    case ColumnKind::Date: return Kind::Date;
+    case ColumnKind::DateTime: return Kind::DateTime;
+    }
+    return Kind::Absent;
+}
+
+int MysqlWorkArea::columnDecimals(std::size_t index) const
+{
+    const Column& col = column(index);
+    return col.kind == ColumnKind::Integer || col.kind == ColumnKind::Decimal || col.kind == ColumnKind::Real
+               ? col.decimals
+               : -1;
 }
 
 Value MysqlWorkArea::field(std::string_view name) const
@@ -203,42 +225,23 @@ Value MysqlWorkArea::field(std::string_view name) const
 Value MysqlWorkArea::field(std::size_t index) const
 {
     const Column& col = column(index);
-    if (!row_)
+    if (eof())
         return emptyValue(col);
-    if (!row_[index])
+    if (nulls_[index])
         return Value();
-    return convert(col, std::string_view(row_[index], lengths_[index]));
-}
-
-std::string_view MysqlWorkArea::fieldText(std::size_t index) const
-{
-    column(index);
-    if (!row_ || !row_[index])
-        return {};
-    return std::string_view(row_[index], lengths_[index]);
-}
-
-bool MysqlWorkArea::isNull(std::size_t index) const
-{
-    column(index);
-    return row_ && !row_[index];
+    return convert(col, fields_[index]);
 }
 
 Value MysqlWorkArea::emptyValue(const Column& column)
 {
     switch (column.kind) {
-    case ColumnKind::Text:
-        return Value(std::string(column.width, ' '));
-    case ColumnKind::LongText:
-        return Value(LongText{});
+    case ColumnKind::Text: return Value(std::string(column.width, ' '));
+    case ColumnKind::LongText: return Value(LongText{});
     case ColumnKind::Integer:
     case ColumnKind::Decimal:
-    case ColumnKind::Real:
-        return Value(Decimal().withDecimals(std::max(column.decimals, 0)));
-    case ColumnKind::Date:
-        return Value(Date{});
-    case ColumnKind::DateTime:
-        return Value(DateTime{});
+    case ColumnKind::Real: return Value(Decimal().withDecimals(std::max(column.decimals, 0)));
+    case ColumnKind::Date: return Value(Date{});
+    case ColumnKind::DateTime: return Value(DateTime{});
     }
     return Value();
 }
@@ -246,10 +249,8 @@ Value MysqlWorkArea::emptyValue(const Column& column)
 Value MysqlWorkArea::convert(const Column& column, std::string_view text)
 {
     switch (column.kind) {
-    case ColumnKind::Text:
-        return Value(std::string(text));
-    case ColumnKind::LongText:
-        return Value(LongText{std::string(text)});
+    case ColumnKind::Text: return Value(std::string(text));
+    case ColumnKind::LongText: return Value(LongText{std::string(text)});
     case ColumnKind::Integer:
     case ColumnKind::Decimal:
     case ColumnKind::Real: {
@@ -258,16 +259,14 @@ Value MysqlWorkArea::convert(const Column& column, std::string_view text)
         // more than 38 digits, gets here; giving 0 or NULL instead would be a
         // wrong value that looks right.
         if (!number)
-            throw std::range_error("Number " + std::string(text) + " of field " + column.name +
-                                   " is out of the driver's range");
+            throw std::range_error("Number " + std::string(text) + " of field " + column.name
+                                   + " is out of the driver's range");
         if (column.decimals >= 0 && number->decimals() != column.decimals)
             return Value(number->withDecimals(column.decimals));
         return Value(*number);
     }
-    case ColumnKind::Date:
-        return Value(parseDate(text));
-    case ColumnKind::DateTime:
-        return Value(DateTime{std::string(text)});
+    case ColumnKind::Date: return Value(parseDate(text));
+    case ColumnKind::DateTime: return Value(DateTime{std::string(text)});
     }
     return Value();
 }

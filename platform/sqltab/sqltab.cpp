@@ -10,6 +10,7 @@
 #include <mysql.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kiv::sqltab {
@@ -127,6 +128,12 @@ std::uint64_t affectedRows() { return registry().lastRequest().affectedRows; }
 int currentConnection() { return registry().currentConnection(); }
 bool isConnected(int connection) { return registry().connection(connection) != nullptr; }
 
+bool backslashesAreLiteral(int connection)
+{
+    const MYSQL* mysql = registry().connection(connection);
+    return mysql && (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
 void openQuery(std::string_view query, std::string_view alias, int connection)
 {
     const int number = registry().resolveConnection(connection);
@@ -135,21 +142,38 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
         throw OpenError("Not connected");
     if (mysql_real_query(mysql, query.data(), query.size()) != 0)
         throw OpenError(mysql_error(mysql));
-    MYSQL_RES* stored = mysql_store_result(mysql);
-    ResultHandle result(stored);
+    // The rows are received one by one into the area's own compact copy
+    // rather than stored by the client library first: a large result then
+    // takes about half the memory, and no time to build the library's copy.
+    MYSQL_RES* receiving = mysql_use_result(mysql);
+    ResultHandle result(receiving);
     if (!result && mysql_field_count(mysql) != 0)
         throw OpenError(mysql_error(mysql));
+    std::unique_ptr<MysqlWorkArea> area;
+    std::optional<OpenError> failure;
+    if (result) {
+        try {
+            area = std::make_unique<MysqlWorkArea>(std::string(alias), number, mysql, result.get());
+        } catch (const OpenError& error) {
+            failure = error;
+        }
+        // Freeing the result also discards any rows the area did not read,
+        // so that the connection can take the next statement.
+        result.reset();
+    }
     if (!discardPendingResults(mysql))
         throw OpenError(mysql_error(mysql));
+    if (failure)
+        throw *failure;
     // A statement without columns (an UPDATE) has run on the server; it just
     // has no rows to open.
-    if (!result)
+    if (!area)
         throw OpenError("");
     if (!isValidAlias(alias))
         throw OpenError(standardText("Illegal characters in alias", "Alias con caracteres no válidos"));
     if (registry().areaOfAlias(alias) != 0)
         throw OpenError(standardText("Alias already in use", "Alias actualmente en uso"));
-    registry().addArea(std::make_unique<MysqlWorkArea>(std::string(alias), number, std::move(result)));
+    registry().addArea(std::move(area));
 }
 
 int areaOfAlias(std::string_view alias) { return registry().areaOfAlias(alias); }

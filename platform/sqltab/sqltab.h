@@ -53,6 +53,13 @@ std::uint64_t affectedRows();
 int currentConnection();
 bool isConnected(int connection);
 
+// True when the server of that connection (0: the current one) reads a
+// backslash inside a quoted text as itself (sql_mode NO_BACKSLASH_ESCAPES),
+// as it reported with its last answer: the handshake already tells, and each
+// statement's answer tells again, so a SET of the mode is seen at once. False
+// when the connection is not open.
+bool backslashesAreLiteral(int connection);
+
 // A result held in memory with a row cursor. Fields are found by column name
 // (case ignored). Past the last row (at once when there is none) eof() is true
 // and fields give the empty value of their column's type.
@@ -73,6 +80,14 @@ public:
     virtual const std::string& columnName(std::size_t index) const = 0;
     // Index of the first column of that name, case ignored; -1 when none.
     virtual int columnIndex(std::string_view name) const = 0;
+    // The kind of value the column's fields give: Text, LongText, Number,
+    // Date or DateTime. An unknown index is an error (std::out_of_range).
+    virtual Kind columnKind(std::size_t index) const = 0;
+    // The decimals of every number of the column (0 for integer columns,
+    // the declared scale for DECIMAL), or -1 when each number keeps those of
+    // its text (FLOAT and DOUBLE without a declared scale) or the column
+    // holds no numbers.
+    virtual int columnDecimals(std::size_t index) const = 0;
 
     // The field of the current row as a value of its column's kind; SQL NULL
     // gives the absent value. An unknown name or index is an error

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +45,39 @@ ScratchDirectory::~ScratchDirectory()
 {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
+    // A test may have made it read-only.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+bool canCreateFiles()
+{
+    const int fd = ::open("probe.tmp", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink("probe.tmp");
+    return true;
+}
+
+} // namespace
+
+Unwritable makeCurrentDirectoryUnwritable()
+{
+    std::filesystem::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    Unwritable kind = Unwritable::ReadOnly;
+    if (canCreateFiles()) {
+        // Permissions do not hold the superuser back; a directory that is
+        // gone takes no new file from anyone.
+        fs::permissions(".", fs::perms::owner_all);
+        fs::remove_all(fs::current_path());
+        kind = Unwritable::Removed;
+    }
+    EXPECT_FALSE(canCreateFiles()) << "the directory still takes new files";
+    return kind;
 }
 
 void writeFile(const std::string& name, std::string_view bytes)

@@ -37,6 +37,12 @@ private:
     std::string path_;
 };
 
+// Makes the current directory (a scratch directory) one where no file can be
+// created: read-only, or, where the process may write anyway (root), removed
+// under it. Tells which; fails the test when files can still be created.
+enum class Unwritable { ReadOnly, Removed };
+Unwritable makeCurrentDirectoryUnwritable();
+
 void writeFile(const std::string& name, std::string_view bytes);
 // The whole content, or nothing when the file does not exist.
 std::optional<std::string> readFile(const std::string& name);

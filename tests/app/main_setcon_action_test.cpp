@@ -138,4 +138,23 @@ TEST_F(SettingsDialogTest, AFileThatCannotBeWrittenIsSkippedSilently)
     EXPECT_EQ(kiv::app::readSettingFile("sql.password.dat", true), "p2");
 }
 
+// In a working directory where no file can be created the dialog still
+// takes the new settings for the run, and reports nothing.
+TEST_F(SettingsDialogTest, AnUnwritableDirectoryKeepsTheSettingsForTheRunSilently)
+{
+    const std::string parent = std::filesystem::path(scratch_->path()).parent_path().string();
+    apptest::makeCurrentDirectoryUnwritable();
+    {
+        kivtest::ModalAnswerer answerer;  // no box may appear
+        answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"h3", "u3", "d3", "p3"}); });
+        apptest::click("Main", "LOGIN");
+    }
+    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
+    EXPECT_EQ(settings.server, "h3");
+    EXPECT_EQ(settings.user, "u3");
+    EXPECT_EQ(settings.database, "d3");
+    EXPECT_EQ(settings.password, "p3");
+    EXPECT_FALSE(std::filesystem::exists(parent + "/sql.server.dat")) << "written somewhere else";
+}
+
 } // namespace

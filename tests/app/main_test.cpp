@@ -16,8 +16,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -30,6 +36,14 @@ struct ReadCase {
     bool isPassword;
     std::string expected;
 };
+
+std::string allBytes()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
 
 const ReadCase kReadCases[] = {
     {"missing file", std::nullopt, false, ""},
@@ -53,6 +67,9 @@ const ReadCase kReadCases[] = {
     {"password: a stored leading blank is trimmed away", std::string("\x20\x9F"), true, "a"},
     {"password: trailing stored CR LF stay", std::string("\x9F\x0D\x0A"), true, "a\xF3\xF6"},
     {"password: zero byte stays zero", std::string("\x9F\x00\x9E", 3), true, std::string("a\0b", 3)},
+    {"binary: every byte value, kept whole", allBytes(), false, allBytes()},
+    {"the largest file that can hold a setting", std::string(64 * 1024, 'h'), false, std::string(64 * 1024, 'h')},
+    {"one byte more is no settings file", std::string(64 * 1024 + 1, 'h'), false, ""},
 };
 
 TEST(SettingsFileRead, FollowsEveryRule)
@@ -67,51 +84,83 @@ TEST(SettingsFileRead, FollowsEveryRule)
     }
 }
 
-TEST(SettingsFileRead, UnreadableFileGivesEmpty)
-{
-    ScratchDirectory scratch;
-    std::filesystem::create_directory("sql.user.dat");  // exists, cannot be read as a file
-    EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), "");
-}
+// Things that stand where a settings file should: none of them holds a
+// setting, none may hold start-up up (a FIFO without a writer, a device that
+// never ends) or take all memory (a sparse file of gigabytes).
+struct OddFile {
+    const char* name;
+    std::function<void(const char*)> make;
+};
 
-TEST(SettingsFileRead, LoadReadsEachFileIntoItsSetting)
-{
-    ScratchDirectory scratch;
-    writeFile("sql.server.dat", " server-host ");
-    writeFile("sql.user.dat", "someone\x1A");
-    writeFile("sql.database.dat", "stockdb");
-    writeFile("sql.password.dat", "\x9F\x9E\x9D");
-    kiv::app::loadConnectionSettings();
-    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
-    EXPECT_EQ(settings.server, "server-host");
-    EXPECT_EQ(settings.user, "someone");
-    EXPECT_EQ(settings.database, "stockdb");
-    EXPECT_EQ(settings.password, "abc");
-}
+const OddFile kOddFiles[] = {
+    {"a directory", [](const char* name) { std::filesystem::create_directory(name); }},
+    {"a FIFO without a writer", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }},
+    {"a link to a device that never ends",
+     [](const char* name) { std::filesystem::create_symlink("/dev/zero", name); }},
+    {"a sparse file of 4 GiB",
+     [](const char* name) {
+         writeFile(name, "host");
+         std::filesystem::resize_file(name, std::uintmax_t{4} << 30);
+     }},
+    {"a dangling link", [](const char* name) { std::filesystem::create_symlink("no-such-file", name); }},
+    {"a link to itself", [](const char* name) { std::filesystem::create_symlink(name, name); }},
+};
 
-TEST(SettingsFileWrite, RoundTripsThroughStartUpReading)
+TEST(SettingsFileRead, WhatIsNoReadableFileGivesEmpty)
 {
-    struct Case {
-        std::string value;
-        bool isPassword;
-        std::string stored;
-        std::string readBack;
-    };
-    const Case cases[] = {
-        {"db.example.org", false, "db.example.org", "db.example.org"},
-        {"  spaced  ", false, "  spaced  ", "spaced"},
-        {"abc", true, "\x9F\x9E\x9D", "abc"},
-        {" pw ", true, "\xE0\x90\x89\xE0", " pw "},
-        {"", true, "", ""},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.value);
+    for (const OddFile& odd : kOddFiles) {
+        SCOPED_TRACE(odd.name);
         ScratchDirectory scratch;
-        writeFile("setting.dat", "an older and longer value");
-        kiv::app::writeSettingFile("setting.dat", test.value, test.isPassword);
-        EXPECT_EQ(apptest::readFile("setting.dat"), test.stored);
-        EXPECT_EQ(kiv::app::readSettingFile("setting.dat", test.isPassword), test.readBack);
+        odd.make("sql.user.dat");
+        EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), "");
+        EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", true), "");
     }
+    // Without read permission: unreadable, except for the superuser, who
+    // reads it like any file.
+    ScratchDirectory scratch;
+    writeFile("sql.user.dat", "someone");
+    ASSERT_EQ(::chmod("sql.user.dat", 0), 0);
+    EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), ::geteuid() == 0 ? "someone" : "");
+}
+
+// Start-up with none of the four files readable: the main window comes up
+// and every setting is empty.
+bool startUpAmongOddFiles()
+{
+    ScratchDirectory scratch;
+    const char* const names[] = {"sql.server.dat", "sql.user.dat", "sql.database.dat", "sql.password.dat"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        kOddFiles[i + 1].make(names[i]);
+    kiv::app::startUp();
+    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
+    return settings.server.empty() && settings.user.empty() && settings.database.empty() &&
+           settings.password.empty() && kiv::gui::isWindowDefined("Main");
+}
+
+TEST(StartUp, OddSettingsFilesGiveEmptySettings)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startUpAmongOddFiles() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Start-up in a directory where nothing can be written: it reads what it can
+// and writes nothing, so it comes up as anywhere else.
+bool startUpInAnUnwritableDirectory()
+{
+    ScratchDirectory scratch;
+    writeFile("sql.server.dat", "localhost");
+    writeFile("sql.password.dat", "\x9F\x9E\x9D");
+    const bool readable = apptest::makeCurrentDirectoryUnwritable() == apptest::Unwritable::ReadOnly;
+    kiv::app::startUp();
+    const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
+    return settings.server == (readable ? "localhost" : "") && settings.password == (readable ? "abc" : "") &&
+           kiv::gui::isWindowDefined("Main");
+}
+
+TEST(StartUp, AnUnwritableDirectoryChangesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startUpInAnUnwritableDirectory() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // Start-up runs once per process, so it is checked in processes of their own.

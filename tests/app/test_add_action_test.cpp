@@ -161,6 +161,20 @@ TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndNothingReloads)
     apptest::expectNothingOpen();
 }
 
+// The trace file cannot be written in the working directory: the INSERT is
+// still sent once, the action ends with "Done!", and nothing else is shown.
+TEST_F(AddTest, AnUnwritableDirectoryLosesOnlyTheTrace)
+{
+    openStockWindow();
+    apptest::makeCurrentDirectoryUnwritable();
+    const auto boxes = add([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"4", "x", "y", "1", "1"}); }, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    apptest::expectDone(boxes[0]);
+    EXPECT_EQ(apptest::tableRows(*db_), (std::vector<kivtest::Row>{{"4", "x", "y", "1", "1.00"}}));
+    EXPECT_FALSE(apptest::readFile("trace.log"));
+    apptest::expectNothingOpen();
+}
+
 TEST_F(AddTest, ServerDownIsReportedBeforeAnyDialog)
 {
     openStockWindow();

@@ -5,6 +5,7 @@
 #include "kiv/sql.h"
 
 #include "core/process_language.h"
+#include "core/text.h"
 #include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
 #include "sqltab/sqltab.h"
@@ -296,6 +297,43 @@ TEST_F(SqlTest, InsertWritesEachKindAndTheServerStoresItAsIntended)
             EXPECT_EQ(rows[0][0], expected);
         }
     }
+}
+
+// In NO_BACKSLASH_ESCAPES the server keeps a backslash as it stands; a
+// doubled one would be stored twice. Each object writes for the mode its own
+// connection reports, and follows a change of it at once.
+TEST_F(SqlTest, InsertWritesBackslashesForTheModeOfItsConnection)
+{
+    SQL& literal = make();
+    SQL& usual = make();
+    literal.lTrace = true;
+    usual.lTrace = true;
+    ASSERT_TRUE(literal.Exec("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+
+    struct Step {
+        SQL* sql;
+        const char* text;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {&literal, " C:\\x\\ ", "INSERT INTO sql_items SET note = 'C:\\x\\'"},
+        {&literal, "it\\'s", "INSERT INTO sql_items SET note = 'it\\''s'"},
+        {&literal, "\\", "INSERT INTO sql_items SET note = '\\'"},
+        {&usual, "C:\\x\\", "INSERT INTO sql_items SET note = 'C:\\\\x\\\\'"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sent);
+        ASSERT_EQ(db.exec("DELETE FROM sql_items"), 0u);
+        EXPECT_TRUE(step.sql->Insert("sql_items", one("note", step.text))) << step.sql->cErrorDesc();
+        EXPECT_EQ(traceFile(), step.sent);
+        EXPECT_EQ(db.scalar("SELECT note FROM sql_items"), kiv::trimmed(step.text));
+    }
+
+    ASSERT_TRUE(literal.Exec("SET SESSION sql_mode = DEFAULT"));
+    ASSERT_EQ(db.exec("DELETE FROM sql_items"), 0u);
+    EXPECT_TRUE(literal.Insert("sql_items", one("note", "a\\b")));
+    EXPECT_EQ(traceFile(), "INSERT INTO sql_items SET note = 'a\\\\b'");
+    EXPECT_EQ(db.scalar("SELECT note FROM sql_items"), "a\\b");
 }
 
 struct ShapeCase {

@@ -91,6 +91,53 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"map", kiv::ColumnMap().set("a", "b"), "@", std::nullopt}),
     caseName);
 
+// On a server in NO_BACKSLASH_ESCAPES a backslash stands for itself: written
+// once it is stored once. Quotes are still doubled, trimming and the marker
+// are as before.
+TEST(WrittenFormLiteralBackslashesTest, WritesBackslashesOnce)
+{
+    using kiv::statement::Backslashes;
+    const FormCase cases[] = {
+        {"backslash", "C:\\x", "@", quoted("C:\\x")},
+        {"trailingBackslash", " a\\ ", "@", quoted("a\\")},
+        {"quoteThenBackslash", "\\'", "@", quoted("\\''")},
+        {"backslashBeforeQuote", "x\\'y", "@", quoted("x\\''y")},
+        {"markerValue", "@a\\b", "@", raw("a\\b")},
+        {"noBackslash", "O'Brien", "@", quoted("O''Brien")},
+        {"numberUnchanged", Value::number(-5), "@", raw("-5")},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kiv::statement::writtenForm(c.value, c.marker, Backslashes::Literal), c.expected);
+    }
+    EXPECT_EQ(kiv::statement::writtenForm(Value("a\\"), "@", Backslashes::Escape), quoted("a\\\\"))
+        << "the server's default mode keeps the doubling";
+}
+
+TEST(FinishStatementTest, DropsTheLastCommaAndAppendsANonBlankCondition)
+{
+    struct Case {
+        std::string buffer;
+        std::string where;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t SET a = 1 ,b = 'x',", "", "INSERT INTO t SET a = 1 ,b = 'x'"},
+        {"UPDATE t SET b = 'x',", "id = 7", "UPDATE t SET b = 'x'WHERE id = 7"},
+        {"UPDATE t SET a = 1 ,", "id = 7", "UPDATE t SET a = 1 WHERE id = 7"},
+        {"UPDATE t SET a = 1 ,", " \t", "UPDATE t SET a = 1 "},
+        {"DELETE FROM t WHERE id = 7,", "", "DELETE FROM t WHERE id = 7"},
+        {"SELECT 1,,", "", "SELECT 1,"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        std::string buffer = c.buffer;
+        kiv::statement::finishStatement(buffer, c.where);
+        EXPECT_EQ(buffer, c.sent);
+    }
+}
+
 TEST(AssignmentPieceTest, QuotedHasNoBlankBeforeCommaUnquotedHasOne)
 {
     EXPECT_EQ(kiv::statement::assignmentPiece("location", quoted("A1")), "location = 'A1',");

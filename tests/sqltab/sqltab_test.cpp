@@ -326,6 +326,31 @@ TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)
     EXPECT_EQ(sqltab::affectedRows(), 0u);
 }
 
+// The SQL class writes a backslash once where this is true; it must follow a
+// change of the mode at once, on the connection that changed it only.
+TEST_F(SqltabTest, BackslashModeFollowsEachConnectionsServerStatus)
+{
+    const int first = connectToServer();
+    const int second = connectToServer();
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    // The throwaway server runs in its default mode (see the serial test for
+    // a server-wide NO_BACKSLASH_ESCAPES seen from the handshake on).
+    EXPECT_FALSE(sqltab::backslashesAreLiteral(first));
+
+    ASSERT_TRUE(sqltab::execute("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')", first));
+    EXPECT_TRUE(sqltab::backslashesAreLiteral(first));
+    EXPECT_FALSE(sqltab::backslashesAreLiteral(second));
+    EXPECT_FALSE(sqltab::backslashesAreLiteral(0)) << "0 is the current connection, the second";
+    ASSERT_TRUE(sqltab::execute("SELECT 1", first));
+    EXPECT_TRUE(sqltab::backslashesAreLiteral(first)) << "each answer repeats the mode";
+
+    ASSERT_TRUE(sqltab::execute("SET SESSION sql_mode = DEFAULT", first));
+    EXPECT_FALSE(sqltab::backslashesAreLiteral(first));
+
+    EXPECT_FALSE(sqltab::backslashesAreLiteral(9)) << "not open";
+}
+
 TEST_F(SqltabTest, ProcedureCallsLeaveTheConnectionUsable)
 {
     ASSERT_EQ(db.exec("DROP PROCEDURE IF EXISTS sqltab_rows"), 0u);

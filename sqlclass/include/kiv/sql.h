@@ -41,7 +41,10 @@ public:
     // <cWhere>" and "DELETE FROM <cTable> WHERE <cWhere>" from a column map
     // and run them. False when an argument is of the wrong kind, a column
     // value cannot be written (nothing is sent then), or the server refused
-    // the statement.
+    // the statement. Text values are quoted with "'" doubled, and "\"
+    // doubled too unless the server of the object's connection reads a
+    // backslash as itself (sql_mode NO_BACKSLASH_ESCAPES): there it is
+    // written once, so that it is stored once.
     bool Insert(const Value& cTable, const Value& aHash);
     bool Update(const Value& cTable, const Value& cWhere, const Value& aHash);
     bool Delete(const Value& cTable, const Value& cWhere);

@@ -1,0 +1,52 @@
+# Installs the SQL class for other programs: the shared library, the headers
+# its interface needs, a CMake package (find_package(KivSql) gives KivSql::sql)
+# and a pkg-config file (kivsql). Included from sqlclass/CMakeLists.txt.
+include(CMakePackageConfigHelpers)
+
+set(kivsql_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/KivSql)
+set(kivsql_includedir ${CMAKE_INSTALL_INCLUDEDIR}/kivsql)
+
+install(TARGETS kiv_sql EXPORT KivSqlTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# Users include <kiv/sql.h>; the headers keep the include paths they have in
+# the source tree. Only what the class's interface needs is installed: the value
+# types, the process language (it picks the catalogue), the GUI kit's interface
+# (a program starts the kit and may define its main window before SQL::New)
+# and the driver's interface (reading the rows of a work area). None of them
+# includes Qt or the client library.
+install(FILES ${PROJECT_SOURCE_DIR}/sqlclass/include/kiv/sql.h
+  DESTINATION ${kivsql_includedir}/kiv)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/platform/core/decimal.h
+  ${PROJECT_SOURCE_DIR}/platform/core/value.h
+  ${PROJECT_SOURCE_DIR}/platform/core/process_language.h
+  DESTINATION ${kivsql_includedir}/core)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/guikit/gui_kit.h
+  DESTINATION ${kivsql_includedir}/guikit)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/sqltab/sqltab.h
+  DESTINATION ${kivsql_includedir}/sqltab)
+
+install(EXPORT KivSqlTargets
+  NAMESPACE KivSql::
+  DESTINATION ${kivsql_cmakedir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KivSqlConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/KivSqlConfig.cmake
+  INSTALL_DESTINATION ${kivsql_cmakedir})
+# The soname follows the major version, so a program built against one major
+# version takes no other.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KivSqlConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/KivSqlConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/KivSqlConfigVersion.cmake
+  DESTINATION ${kivsql_cmakedir})
+
+# The .pc file finds its prefix from its own place, so that the installed tree
+# can be moved (cmake --install --prefix, DESTDIR, a temporary prefix).
+set(kivsql_pcdir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH kivsql_pc_to_prefix /prefix/${kivsql_pcdir} /prefix)
+string(REGEX REPLACE "/$" "" kivsql_pc_to_prefix "${kivsql_pc_to_prefix}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kivsql.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kivsql.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kivsql.pc DESTINATION ${kivsql_pcdir})

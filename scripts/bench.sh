@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Measures the stock list's refresh against its peers (the raw client
+# library, the SQL class, Qt's QSqlQueryModel) and the start-up against a
+# bare Qt program, on a throwaway MariaDB server in a temporary directory.
+# Usage: scripts/bench.sh [MAX_ROWS [options of kiv_list_refresh_bench]]
+#   MAX_ROWS (default 1000000): the sizes 10,000, 100,000 and 1,000,000 up to
+#   it, e.g. scripts/bench.sh 100000 for a quick run; --runs R sets the runs.
+# Release build in build-bench/ (BENCH_BUILD_DIR chooses another).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+. scripts/mariadb.sh
+
+max=${1:-1000000}
+[ $# -gt 0 ] && shift
+case $max in
+  '' | *[!0-9]*) echo "usage: $0 [MAX_ROWS [--runs R] [--startup-runs S]]" >&2; exit 2 ;;
+esac
+
+tmp=''
+cleanup() {
+  if [ -n "$tmp" ]; then
+    mariadb_stop "$tmp/data" "$tmp/s.sock" || true
+    rm -rf "$tmp"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+scripts/deps.sh bench
+build=${BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kiv_list_refresh_bench kiv_start_program_probe kiv_start_bare_qt_probe
+
+# A unix socket path must stay under ~107 bytes.
+tmpbase=${TMPDIR:-/tmp}
+[ ${#tmpbase} -le 60 ] || tmpbase=/tmp
+tmp=$(mktemp -d "$tmpbase/kivbench.XXXXXX")
+sock=$tmp/s.sock
+# Configured like the test server, with a buffer pool that holds a
+# million-row table, so that no run reads it from disk.
+mariadb_start "$tmp/data" "$sock" --innodb-buffer-pool-size=1G
+
+pw=$(mariadb_password)
+mariadb_root "$sock" <<SQL
+CREATE DATABASE kivtest_db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+CREATE USER 'kiv'@'localhost' IDENTIFIED BY '$pw';
+GRANT ALL PRIVILEGES ON kivtest_db.* TO 'kiv'@'localhost';
+SQL
+
+export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock
+export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/work"
+# The program's start-up reads its settings files from the working
+# directory: an empty one, so that nothing of the caller's is read.
+cd "$tmp/work"
+"$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@"

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Proves the installed package as another program uses it: installs the build
+# into a temporary prefix, builds examples/ against it once through the CMake
+# package and once through pkg-config, and runs both against the test server.
+# Usage: scripts/check-installed.sh BUILD_DIR WORK_DIR
+# Needs the KIVTEST_* environment of scripts/test.sh; WORK_DIR is made afresh.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$1 work=$2
+: "${KIVTEST_USER:?not set: run it from scripts/test.sh}"
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+step() {
+  local log=$work/$1.log
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "installed package: '$*' failed" >&2; exit 1; }
+}
+
+step install cmake --install "$build" --prefix "$prefix"
+# The headers that other programs see must not pull in Qt or the client library.
+if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*[>/]|mysql|mariadb|errmsg)' \
+  "$prefix/include"; then
+  echo "installed package: a public header includes Qt or the client library" >&2
+  exit 1
+fi
+
+# Every installed header compiles with only the installed ones beside it.
+(cd "$prefix/include/kivsql" && find . -name '*.h' | sed 's|^\./\(.*\)|#include <\1>|') >"$work/headers.cpp"
+step headers "${CXX:-c++}" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include/kivsql" \
+  "$work/headers.cpp"
+
+# The two builds run side by side: each is mostly one process.
+pcdir=$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")
+mkdir -p "$work/pkg-config"
+read -ra pc < <(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kivsql)
+libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir kivsql)
+step pkg-config-build "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -o "$work/pkg-config/stock_item" \
+  "$root/examples/stock_item.cpp" "${pc[@]}" -Wl,-rpath,"$libdir" &
+pkg_config_build=$!
+
+step cmake-configure cmake -S "$root/examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+step cmake-build cmake --build "$work/cmake"
+wait "$pkg_config_build"
+
+expected=$'inserted 1 row\n1001 | Hex bolt M8x40, zinc plated | A-01-03 | 250 | 0.35'
+for exe in "$work/cmake/stock_item" "$work/pkg-config/stock_item"; do
+  out=$(QT_QPA_PLATFORM=offscreen "$exe" localhost "$KIVTEST_USER" "${KIVTEST_PASSWORD:-}" \
+    "$KIVTEST_DATABASE" 2>"$work/stderr.log") || {
+    cat "$work/stderr.log" >&2
+    echo "installed package: $exe failed" >&2
+    exit 1
+  }
+  if [ "$out" != "$expected" ]; then
+    printf 'installed package: %s printed\n%s\ninstead of\n%s\n' "$exe" "$out" "$expected" >&2
+    exit 1
+  fi
+done
+echo "installed package: the example built with CMake and with pkg-config ran against the test server"

@@ -1,0 +1,220 @@
+// Texts a user can type into Add and Modify, sent through the real dialogs:
+// for each, exactly one INSERT or UPDATE reaches the server (as the server's
+// own log shows), it reads as one statement with the typed texts as its
+// quoted values, the row holds them trimmed, and the grid shows them back;
+// in the server's default mode and with NO_BACKSLASH_ESCAPES server-wide.
+
+#include "app.h"
+#include "app_test_support.h"
+#include "reliability_support.h"
+#include "sql_lexer.h"
+
+#include "core/text.h"
+#include "stock_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kivtest::SqlToken;
+using Kind = SqlToken::Kind;
+
+struct TypedText {
+    const char* name;
+    QString text; // at most the entry's 32 characters
+};
+
+const TypedText kTexts[] = {
+    {"single quotes", QStringLiteral("O'Brien's 'x' ''")},
+    {"double quotes", QStringLiteral("say \"hi\" \"\"")},
+    {"backslashes", QStringLiteral("C:\\dir\\file \\\\ \\n \\0 \\%")},
+    {"trailing backslash", QStringLiteral("ends in \\")},
+    {"backslash before quote", QStringLiteral("\\' or 1=1 -- \\")},
+    {"leading marker", QStringLiteral("@ price * 1.10")},
+    {"marker subquery", QStringLiteral("@(SELECT USER())")},
+    {"marker alone", QStringLiteral("@")},
+    {"dash comment", QStringLiteral("-- not a comment")},
+    {"hash comment", QStringLiteral("# nor this")},
+    {"block comment", QStringLiteral("/* open */ close */ /*")},
+    {"second statement", QStringLiteral("x'; DROP TABLE kivtest; --")},
+    {"semicolons", QStringLiteral("1; DELETE FROM kivtest;")},
+    {"control characters", QStringLiteral("a\x01\x02\x1b[0m\x7f\x1a"
+                                          "b")},
+    {"tab inside", QStringLiteral("a\tb")},
+    {"line ends", QStringLiteral("line1\nline2\r\nline3")},
+    {"trailing tab kept", QStringLiteral("tab at end\t")},
+    {"accents", QStringLiteral("Ñandú café crème brûlée")},
+    {"non-Latin", QStringLiteral("Ελλάδα Москва 東京 مرحبا")},
+    {"emoji", QStringLiteral("🔩🔧 ok 👨‍👩‍👧")},
+    {"blanks around", QStringLiteral("   padded   ")},
+    {"leading tab and line end", QStringLiteral("\t\n lead")},
+    {"blank only", QStringLiteral("    ")},
+    {"full 32 characters", QStringLiteral("abcdefghijklmnopqrstuvwxyz'\\;#-/")},
+};
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The quoted texts of a statement that must read as exactly one statement.
+std::vector<std::string> quotedTextsOfOneStatement(const std::string& statement, bool backslashesAreLiteral)
+{
+    const auto tokens = kivtest::lexSql(statement, backslashesAreLiteral);
+    if (!tokens) {
+        ADD_FAILURE() << "a quoted text is not closed: " << statement;
+        return {};
+    }
+    std::vector<std::string> texts;
+    for (const SqlToken& token : *tokens) {
+        EXPECT_NE(token.kind, Kind::Semicolon) << statement;
+        EXPECT_NE(token.kind, Kind::Comment) << statement;
+        if (token.kind == Kind::Text)
+            texts.push_back(token.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> startingWith(const std::vector<std::string>& statements, const std::string& keyword)
+{
+    std::vector<std::string> found;
+    std::copy_if(statements.begin(), statements.end(), std::back_inserter(found),
+                 [&](const std::string& statement) { return statement.starts_with(keyword); });
+    return found;
+}
+
+class BadInputTest : public apptest::StockTest {
+protected:
+    void SetUp() override
+    {
+        apptest::StockTest::SetUp();
+        root_ = std::make_unique<kivtest::AdminConnection>(true);
+        ownId_ = reltest::connectionId(*db_);
+        openStockWindow();
+    }
+
+    void TearDown() override
+    {
+        root_.reset();
+        apptest::StockTest::TearDown();
+    }
+
+    int gridRowOf(const std::string& code)
+    {
+        const apptest::GridRows rows = apptest::gridRows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i][0] == code)
+                return static_cast<int>(i) + 1;
+        return 0;
+    }
+
+    // Every text through Add (as description, another as location), then
+    // through Modify of the same row with the two texts swapped.
+    void typeEveryText(bool backslashesAreLiteral)
+    {
+        reltest::StatementLog log(*root_);
+        const std::size_t count = std::size(kTexts);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TypedText& typed = kTexts[i];
+            const TypedText& partner = kTexts[(i + 7) % count];
+            SCOPED_TRACE(typed.name);
+            const std::string code = std::to_string(100 + i);
+            const std::string description = kiv::trimmed(utf8(typed.text));
+            const std::string location = kiv::trimmed(utf8(partner.text));
+
+            log.clear();
+            {
+                reltest::QuickAnswers answers;
+                answers
+                    .thenFill({QString::fromStdString(code), typed.text, partner.text, QStringLiteral("3"),
+                               QStringLiteral("1.25")})
+                    .thenBox(QStringLiteral("Aceptar"));
+                apptest::click("Test", "ADD");
+                ASSERT_EQ(answers.seen().size(), 1u);
+                apptest::expectDone(answers.seen()[0]);
+            }
+            std::vector<std::string> statements = log.programStatements(ownId_);
+            ASSERT_EQ(startingWith(statements, "INSERT").size(), 1u) << "statements: " << statements.size();
+            EXPECT_EQ(statements.size(), 3u) << "the highest code, the INSERT, the list";
+            const std::string insert = startingWith(statements, "INSERT")[0];
+            EXPECT_EQ(apptest::readFile("trace.log"), insert);
+            EXPECT_EQ(quotedTextsOfOneStatement(insert, backslashesAreLiteral),
+                      (std::vector<std::string>{location, description}))
+                << insert;
+            EXPECT_EQ(root_->query("SELECT description, location FROM kivtest WHERE code = " + code),
+                      (std::vector<kivtest::Row>{{description, location}}));
+            const int row = gridRowOf("0" + code);
+            ASSERT_NE(row, 0);
+            EXPECT_EQ(apptest::gridRows()[row - 1][1], description);
+            EXPECT_EQ(apptest::gridRows()[row - 1][2], location);
+
+            log.clear();
+            kiv::app::stock::selectRow(row);
+            {
+                reltest::QuickAnswers answers;
+                answers.thenFill({partner.text, typed.text, std::nullopt, std::nullopt})
+                    .thenBox(QStringLiteral("Aceptar"));
+                apptest::click("Test", "MODIFY");
+                ASSERT_EQ(answers.seen().size(), 1u);
+                apptest::expectDone(answers.seen()[0]);
+            }
+            statements = log.programStatements(ownId_);
+            ASSERT_EQ(startingWith(statements, "UPDATE").size(), 1u);
+            EXPECT_EQ(statements.size(), 2u) << "the UPDATE, the list";
+            const std::string update = startingWith(statements, "UPDATE")[0];
+            // The code of the row condition is a quoted text too.
+            EXPECT_EQ(quotedTextsOfOneStatement(update, backslashesAreLiteral),
+                      (std::vector<std::string>{description, location, "0" + code}))
+                << update;
+            EXPECT_EQ(root_->query("SELECT description, location, stock, price FROM kivtest WHERE code = " + code),
+                      (std::vector<kivtest::Row>{{location, description, "3", "1.25"}}));
+            EXPECT_EQ(apptest::gridRows()[row - 1][1], location);
+            EXPECT_EQ(apptest::gridRows()[row - 1][2], description);
+        }
+        EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), std::to_string(count));
+        apptest::expectNothingOpen();
+    }
+
+    std::unique_ptr<kivtest::AdminConnection> root_;
+    std::string ownId_;
+};
+
+TEST_F(BadInputTest, TypedTextsAreStoredAsTypedInTheDefaultMode) { typeEveryText(false); }
+
+TEST_F(BadInputTest, TypedTextsAreStoredAsTypedWithNoBackslashEscapesServerWide)
+{
+    reltest::ServerWideNoBackslashEscapes mode(*root_);
+    typeEveryText(true);
+}
+
+// The entries take what a user pastes, tabs and line ends included: the
+// round trip above really carries every one of these characters.
+TEST_F(BadInputTest, TheAddDialogTakesEveryTextWhole)
+{
+    std::vector<QString> held;
+    {
+        reltest::QuickAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            QLineEdit* description = reltest::entriesOf(dialog).at(1);
+            for (const TypedText& typed : kTexts) {
+                description->selectAll();
+                QGuiApplication::clipboard()->setText(typed.text);
+                description->paste();
+                held.push_back(description->text());
+            }
+            dialog->close();
+        });
+        apptest::click("Test", "ADD");
+    }
+    ASSERT_EQ(held.size(), std::size(kTexts));
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(utf8(held[i]), utf8(kTexts[i].text)) << kTexts[i].name;
+}
+
+} // namespace

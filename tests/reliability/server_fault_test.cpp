@@ -1,0 +1,245 @@
+// The server away, or the program's connection cut by the server: every
+// action shows the class's error box, ends its objects, leaves the window
+// usable, and reports no success for a statement the server did not apply;
+// once the server is back, "Update" lists the table again.
+
+#include "app.h"
+#include "app_test_support.h"
+#include "reliability_support.h"
+#include "stock_grid.h"
+
+#include "guikit/gui_kit.h"
+#include "guikit/gui_kit_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kRows = {"(1, 'Nut', 'B2', 10, 0.25)", "(2, 'Gear', 'C3', 1, 9.99)",
+                                        "(3, 'Bolt', 'A1', 5, 1.50)"};
+const std::vector<kivtest::Row> kStored = {
+    {"1", "Nut", "B2", "10", "0.25"}, {"2", "Gear", "C3", "1", "9.99"}, {"3", "Bolt", "A1", "5", "1.50"}};
+const apptest::GridRows kListed = {
+    {"0001", "Nut", "B2", "10", "0.25"}, {"0002", "Gear", "C3", "1", "9.99"}, {"0003", "Bolt", "A1", "5", "1.50"}};
+
+const QString kYes = QString::fromUtf8("S\u00ed");
+
+class ServerFaultTest : public apptest::StockTest {
+protected:
+    void SetUp() override
+    {
+        apptest::StockTest::SetUp();
+        insert(kRows);
+    }
+
+    void TearDown() override
+    {
+        // A test that failed half way must not leave the server down for the rest.
+        kivtest::TestServer::start();
+        apptest::StockTest::TearDown();
+    }
+
+    // Stops the test server; the test connections go first, they would be cut.
+    bool stopServer()
+    {
+        db_.reset();
+        return kivtest::TestServer::stop();
+    }
+
+    void startServer()
+    {
+        ASSERT_TRUE(kivtest::TestServer::start());
+        db_ = std::make_unique<kivtest::AdminConnection>();
+    }
+
+    static void expectConnectionError(const kivtest::SeenBox& box)
+    {
+        apptest::expectSqlError(box);
+        EXPECT_EQ(box.text, QString::fromUtf8("Error de Conexi\u00f3n"));
+    }
+};
+
+TEST_F(ServerFaultTest, NotRunningWhenTheStockWindowOpensThenBack)
+{
+    if (!stopServer())
+        GTEST_SKIP() << "the test server cannot be stopped here (run through scripts/test.sh)";
+
+    apptest::GridRows listedWhileDown{{"not read"}};
+    apptest::GridRows listedWhenBack;
+    int selectedWhenBack = -1;
+    reltest::QuickAnswers answers;
+    answers
+        .thenBox("Aceptar") // the list refresh of the opening
+        .then([&](QWidget*) {
+            listedWhileDown = apptest::gridRows();
+            apptest::click("Test", "ADD");
+            apptest::click("Test", "UPDATE");
+            // Nothing listed, nothing selected: these do nothing at all.
+            apptest::click("Test", "MODIFY");
+            apptest::click("Test", "DELETE");
+            apptest::click("Test", "PRICEPLUS");
+            startServer();
+            apptest::click("Test", "UPDATE");
+            listedWhenBack = apptest::gridRows();
+            selectedWhenBack = apptest::gridSelection();
+            kiv::gui::close("Test");
+        })
+        .thenBox("Aceptar")  // Add
+        .thenBox("Aceptar"); // Update
+    apptest::click("Main", "TEST");
+
+    ASSERT_EQ(answers.seen().size(), 3u);
+    for (const kivtest::SeenBox& box : answers.seen())
+        expectConnectionError(box);
+    EXPECT_TRUE(listedWhileDown.empty());
+    EXPECT_EQ(listedWhenBack, kListed);
+    EXPECT_EQ(selectedWhenBack, 3);
+    ASSERT_TRUE(db_);
+    EXPECT_EQ(apptest::tableRows(*db_), kStored);
+    apptest::expectNothingOpen();
+}
+
+TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
+{
+    openStockWindow();
+    kiv::app::stock::selectRow(2);
+    if (!stopServer())
+        GTEST_SKIP() << "the test server cannot be stopped here (run through scripts/test.sh)";
+
+    struct Step {
+        const char* button;
+        std::function<void(reltest::QuickAnswers&)> before; // dialogs and questions before the error
+    };
+    const Step steps[] = {
+        {"ADD", [](reltest::QuickAnswers&) {}},
+        {"MODIFY",
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("Changed"), {}, {}, {}});
+         }},
+        {"DELETE", [](reltest::QuickAnswers& a) { a.thenBox(kYes); }},
+        {"PRICEPLUS", [](reltest::QuickAnswers&) {}},
+        {"UPDATE", [](reltest::QuickAnswers&) {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        reltest::QuickAnswers answers;
+        step.before(answers);
+        answers.thenBox("Aceptar");
+        apptest::click("Test", step.button);
+        ASSERT_FALSE(answers.seen().empty());
+        expectConnectionError(answers.seen().back());
+        EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));
+        apptest::expectNothingOpen();
+        if (std::string(step.button) != "UPDATE") {
+            EXPECT_EQ(apptest::gridRows(), kListed) << "no reload after a failure";
+        }
+    }
+    EXPECT_TRUE(apptest::gridRows().empty()) << "the failed refresh leaves the list empty";
+
+    startServer();
+    apptest::click("Test", "UPDATE");
+    EXPECT_EQ(apptest::gridRows(), kListed);
+    EXPECT_EQ(apptest::tableRows(*db_), kStored) << "nothing was applied while the server was down";
+    apptest::expectNothingOpen();
+}
+
+// Kills the program's connections from the server's side when the class's
+// message window shows "processing" for the n-th time: the connection is
+// made, and the statement is about to be sent on it.
+class KillBeforeStatement : public QObject {
+public:
+    KillBeforeStatement(kivtest::AdminConnection& root, std::string except, int atShow)
+        : root_(root), except_(std::move(except)), atShow_(atShow), window_(kiv::gui::widget("_KIV_BRIXSQL_"))
+    {
+        if (window_)
+            window_->installEventFilter(this);
+    }
+    ~KillBeforeStatement() override
+    {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+    int killed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show
+            && kiv::gui::labelValue("_KIV_BRIXSQL_", "Message") == "SQL: Procesando..." && ++shows_ == atShow_)
+            killed = reltest::killProgramConnections(root_, except_);
+        return false;
+    }
+
+private:
+    kivtest::AdminConnection& root_;
+    std::string except_;
+    int atShow_;
+    int shows_ = 0;
+    QWidget* window_;
+};
+
+TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
+{
+    kivtest::AdminConnection root(true);
+    const std::string ownId = reltest::connectionId(*db_);
+    openStockWindow();
+    ASSERT_NE(kiv::gui::widget("_KIV_BRIXSQL_"), nullptr);
+
+    struct Case {
+        const char* name;
+        const char* button;
+        int atShow; // which statement of the action loses its connection
+        std::function<void(reltest::QuickAnswers&)> before;
+    };
+    const Case cases[] = {
+        {"list refresh", "UPDATE", 1, [](reltest::QuickAnswers&) {}},
+        {"add, reading the highest code", "ADD", 1, [](reltest::QuickAnswers&) {}},
+        {"add, the INSERT", "ADD", 2,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("9"), QStringLiteral("New"), QStringLiteral("N1"), QStringLiteral("1"),
+                         QStringLiteral("1")});
+         }},
+        {"modify", "MODIFY", 1,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("Changed"), {}, {}, {}});
+         }},
+        {"delete", "DELETE", 1, [](reltest::QuickAnswers& a) { a.thenBox(kYes); }},
+        {"price raise", "PRICEPLUS", 1, [](reltest::QuickAnswers&) {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        kiv::app::stock::selectRow(2);
+        {
+            KillBeforeStatement kill(root, ownId, test.atShow);
+            reltest::QuickAnswers answers;
+            test.before(answers);
+            answers.thenBox("Aceptar");
+            apptest::click("Test", test.button);
+            EXPECT_GE(kill.killed, 1) << "no connection was cut";
+            ASSERT_FALSE(answers.seen().empty());
+            apptest::expectSqlError(answers.seen().back());
+            EXPECT_NE(answers.seen().back().text, QString::fromUtf8("Error de Conexi\u00f3n"))
+                << "the connection was made; the statement failed";
+        }
+        EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));
+        apptest::expectNothingOpen();
+        EXPECT_EQ(apptest::tableRows(*db_), kStored) << "a statement that was cut off changed the table";
+
+        reltest::QuickAnswers none;
+        apptest::click("Test", "UPDATE");
+        EXPECT_EQ(apptest::gridRows(), kListed);
+    }
+}
+
+} // namespace
