@@ -17,10 +17,10 @@ namespace kiv::app {
 // underscore and a capital letter are reserved in C++, so they are members of
 // this struct instead.
 struct ConnectionSettings {
-    std::string server;    // _MYSQL_SERVER_,   "sql.server.dat"
-    std::string user;      // _MYSQL_USER_,     "sql.user.dat"
-    std::string database;  // _MYSQL_DATABASE_, "sql.database.dat"
-    std::string password;  // _MYSQL_PASSWORD_, "sql.password.dat", stored descend-transformed
+    std::string server;   // _MYSQL_SERVER_,   "sql.server.dat"
+    std::string user;     // _MYSQL_USER_,     "sql.user.dat"
+    std::string database; // _MYSQL_DATABASE_, "sql.database.dat"
+    std::string password; // _MYSQL_PASSWORD_, "sql.password.dat", stored descend-transformed
 };
 ConnectionSettings& connectionSettings();
 

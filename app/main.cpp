@@ -84,8 +84,8 @@ std::string readSettingFile(const std::string& fileName, bool isPassword)
     // (a link to /dev/zero never ends) counts as unreadable, as do a read
     // error and a file too big to be one: the setting is empty.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uintmax_t>(info.st_size) > kMaxSettingBytes)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::uintmax_t>(info.st_size) > kMaxSettingBytes)
         return {};
     if (!readAll(fd, content, kMaxSettingBytes))
         return {};
@@ -133,8 +133,7 @@ void defineMainWindow()
     gui::defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, font, [] { MAIN_TEST_ACTION(); });
     gui::defineButton("Main", "CREATE_TABLE", "Create Table", 120, 200, 100, 28, font,
                       [] { MAIN_CREATE_TABLE_ACTION(); });
-    gui::defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, font,
-                      [] { MAIN_SETCON_ACTION(); });
+    gui::defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, font, [] { MAIN_SETCON_ACTION(); });
     gui::endDefinition("Main");
 }
 

@@ -1,6 +1,3 @@
 #include "app.h"
 
-int main(int argc, char** argv)
-{
-    return kiv::app::MAIN(argc, argv);
-}
+int main(int argc, char** argv) { return kiv::app::MAIN(argc, argv); }

@@ -13,8 +13,7 @@ constexpr const char* kNoMarker = "@@";
 
 } // namespace
 
-ScopedSql::ScopedSql(Ending ending)
-    : ending_(ending)
+ScopedSql::ScopedSql(Ending ending) : ending_(ending)
 {
     sql_.New();
     marker_ = std::exchange(sql_.cNoQuoteChar, kNoMarker);

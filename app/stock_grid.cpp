@@ -42,22 +42,15 @@ std::string codeText(const Value& code)
 std::string cellText(const Value& value)
 {
     switch (value.kind()) {
-    case Kind::Text:
-        return trimmed(value.text());
-    case Kind::LongText:
-        return trimmed(value.longText().text);
-    case Kind::Number:
-        return trimmed(value.number().toText());
-    case Kind::Date:
-        return dateText(value.date());
-    case Kind::DateTime:
-        return trimmed(value.dateTime().text);
-    case Kind::Logical:
-        return value.logical() ? "T" : "F";
+    case Kind::Text: return trimmed(value.text());
+    case Kind::LongText: return trimmed(value.longText().text);
+    case Kind::Number: return trimmed(value.number().toText());
+    case Kind::Date: return dateText(value.date());
+    case Kind::DateTime: return trimmed(value.dateTime().text);
+    case Kind::Logical: return value.logical() ? "T" : "F";
     case Kind::List:
     case Kind::Map:
-    case Kind::Absent:
-        return {};
+    case Kind::Absent: return {};
     }
     return {};
 }
@@ -99,10 +92,7 @@ std::string wholePicture(const Decimal& value, int minimum)
     return std::string(static_cast<std::size_t>(std::max(minimum, wholeDigits(value))), '9');
 }
 
-std::string pricePicture(const Decimal& value)
-{
-    return wholePicture(value, 6) + ".99";
-}
+std::string pricePicture(const Decimal& value) { return wholePicture(value, 6) + ".99"; }
 
 int textLimit(std::string_view text, int minimum)
 {
@@ -136,8 +126,8 @@ bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
     ScopedSql sql;
     if (texts == Texts::Expressions)
         sql.sendExpressions();
-    return sql.connect() &&
-           sql->Update(Value(std::string(kTable)), Value(rowCondition(codeText)), Value(std::move(columns)));
+    return sql.connect()
+           && sql->Update(Value(std::string(kTable)), Value(rowCondition(codeText)), Value(std::move(columns)));
 }
 
 } // namespace kiv::app::stock

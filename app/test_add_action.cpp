@@ -24,14 +24,14 @@ void TEST_ADD_ACTION()
     // The code entry takes four digits, or as many as the proposal has once
     // the codes passed 9999, so that the proposal is shown and accepted whole.
     const Value textLimit = Value::number(32);
-    const std::vector<Value> results = gui::inputDialog(
-        "Add Item", {
-                        {"Code:", Value(proposal), Value(stock::wholePicture(proposal, 4)), false},
-                        {"Description:", Value(std::string()), textLimit, false},
-                        {"Location", Value(std::string()), textLimit, false},
-                        {"Stock", Value::number(0), Value("9999"), false},
-                        {"Price", Value::number(0), Value("999999.99"), false},
-                    });
+    const std::vector<Value> results =
+        gui::inputDialog("Add Item", {
+                                         {"Code:", Value(proposal), Value(stock::wholePicture(proposal, 4)), false},
+                                         {"Description:", Value(std::string()), textLimit, false},
+                                         {"Location", Value(std::string()), textLimit, false},
+                                         {"Stock", Value::number(0), Value("9999"), false},
+                                         {"Price", Value::number(0), Value("999999.99"), false},
+                                     });
     if (results.size() != 5 || results[0].isAbsent())
         return;
 

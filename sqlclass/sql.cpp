@@ -74,8 +74,7 @@ SQL& SQL::New()
     return *this;
 }
 
-bool SQL::Connect(std::string_view server, std::string_view user, std::string_view password,
-                  std::string_view database)
+bool SQL::Connect(std::string_view server, std::string_view user, std::string_view password, std::string_view database)
 {
     if (!ready())
         return false;
@@ -277,8 +276,8 @@ bool SQL::Field(const std::string& column, const Value& value)
     // current one), so that connection's server decides how a backslash is
     // written. Without an open connection the default form is written; the
     // statement then fails without reaching any server.
-    const auto backslashes = sqltab::backslashesAreLiteral(*nConnHandle) ? statement::Backslashes::Literal
-                                                                         : statement::Backslashes::Escape;
+    const auto backslashes =
+        sqltab::backslashesAreLiteral(*nConnHandle) ? statement::Backslashes::Literal : statement::Backslashes::Escape;
     const auto written = statement::writtenForm(value, cNoQuoteChar, backslashes);
     if (!written)
         return fail(msg(kColumnKind));

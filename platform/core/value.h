@@ -74,7 +74,7 @@ private:
 // date-time, logical, list, map, or absent.
 class Value {
 public:
-    Value() = default;  // absent
+    Value() = default; // absent
     Value(Absent) {}
     Value(std::string text) : v_(std::move(text)) {}
     Value(std::string_view text) : v_(std::string(text)) {}

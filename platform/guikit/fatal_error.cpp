@@ -105,7 +105,8 @@ bool appendErrorLogEntry(const std::string& path, std::string_view text, std::st
     log << "<div class=\"error\">\n"
         << "<p><b>" << now() << "</b></p>\n"
         << "<p>" << htmlEscaped(text) << "</p>\n"
-        << "<pre>\n" << htmlEscaped(callers) << "</pre>\n"
+        << "<pre>\n"
+        << htmlEscaped(callers) << "</pre>\n"
         << "</div>\n<hr>\n";
     log.flush();
     return log.good();

@@ -64,7 +64,7 @@ void windowClosed(KitWindow* window)
     else if (QEventLoop* loop = window->loop())
         loop->exit(0);
     else
-        window->deleteLater();  // a button of this very window may still be on the stack
+        window->deleteLater(); // a button of this very window may still be on the stack
 }
 
 void runCallback(const std::function<void()>& callback)
@@ -235,8 +235,8 @@ void defineButton(std::string_view window, std::string_view name, std::string_vi
     button->show();
 }
 
-void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column,
-                 int width, int height, bool bold, bool centred, std::optional<Rgb> background)
+void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column, int width,
+                 int height, bool bold, bool centred, std::optional<Rgb> background)
 {
     WindowEntry& entry = registry().window(window);
     auto* label = new QLabel(qText(text), entry.window);
@@ -348,8 +348,7 @@ GridModel& addItemTarget(std::string_view window, std::string_view grid)
     const auto same = [](const std::string& known, std::string_view name) {
         return known == name || sameName(known, name);
     };
-    if (last.model && last.generation == registry().generation() && same(last.window, window)
-        && same(last.grid, grid))
+    if (last.model && last.generation == registry().generation() && same(last.window, window) && same(last.grid, grid))
         return *last.model;
     ControlEntry& entry = registry().control(window, grid, ControlKind::Grid);
     last = Target{registry().generation(), std::string(window), std::string(grid), &gridModel(entry)};
@@ -417,7 +416,7 @@ void activate(std::string_view name)
 {
     QPointer<KitWindow> window = registry().window(name).window;
     if (window->loop() || window == applicationLoopWindow()) {
-        showAndPaint(window);  // already waited for further down the stack
+        showAndPaint(window); // already waited for further down the stack
         return;
     }
     // The main window runs the application's loop unless some loop already

@@ -33,9 +33,9 @@ struct Rgb {
 };
 
 enum class WindowKind {
-    Main,   // the one main window: caption, system menu, minimise, maximise, sizing border
-    Modal,  // owned by the main window: caption, close box, sizing border
-    Popup,  // owned by the main window: no caption, sizing frame, hidden until shown
+    Main,  // the one main window: caption, system menu, minimise, maximise, sizing border
+    Modal, // owned by the main window: caption, close box, sizing border
+    Popup, // owned by the main window: no caption, sizing frame, hidden until shown
 };
 
 enum class Align { Left = 0, Right = 1, Centre = 2 };
@@ -61,17 +61,17 @@ void loadTexts();
 // Window definition. Position and size are the outer rectangle on screen.
 // Modal and popup windows are owned by the main window (they stand alone when
 // none is defined yet). A second main window is fatal, as is a name in use.
-void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row,
-                  int width, int height, std::optional<Rgb> background = std::nullopt);
+void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row, int width,
+                  int height, std::optional<Rgb> background = std::nullopt);
 bool isWindowDefined(std::string_view name);
 void endDefinition(std::string_view window);
 
 // Controls: row and column in the window's client area. Tab order is the
 // order of definition.
-void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row,
-                  int column, int width, int height, const Font& font, std::function<void()> onClick);
-void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column,
-                 int width, int height, bool bold, bool centred, std::optional<Rgb> background);
+void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row, int column,
+                  int width, int height, const Font& font, std::function<void()> onClick);
+void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column, int width,
+                 int height, bool bold, bool centred, std::optional<Rgb> background);
 // Single whole-row selection, grid lines, selection shown when unfocused.
 void defineGrid(std::string_view window, std::string_view name, int row, int column, int width, int height,
                 const std::vector<GridColumn>& columns, const Font& font);
@@ -94,7 +94,7 @@ std::string labelValue(std::string_view window, std::string_view label);
 
 void setFocus(std::string_view window, std::string_view control);
 void center(std::string_view window);
-void show(std::string_view window);  // returns once painted
+void show(std::string_view window); // returns once painted
 void hide(std::string_view window);
 bool isVisible(std::string_view window);
 // Shows the window and runs an event loop until it closes; other windows take
@@ -126,7 +126,7 @@ struct InputField {
 std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
 
 // Modal message boxes; an absent or non-text text or title shows empty.
-bool askYesNo(const Value& text, const Value& title);  // question icon; true only for Yes
+bool askYesNo(const Value& text, const Value& title); // question icon; true only for Yes
 void showInfo(const Value& text, const Value& title);
 void showExclamation(const Value& text, const Value& title);
 

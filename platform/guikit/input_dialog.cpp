@@ -25,7 +25,7 @@ constexpr int kFirstRow = 10;
 constexpr int kRowStep = 30;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
-constexpr int kNoLimit = 32767;  // QLineEdit's own maximum
+constexpr int kNoLimit = 32767; // QLineEdit's own maximum
 
 bool spanish() { return processLanguage().rfind("ES", 0) == 0; }
 

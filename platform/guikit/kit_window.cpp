@@ -28,9 +28,7 @@ Qt::WindowFlags flagsOf(WindowKind kind)
 
 } // namespace
 
-KitWindow::KitWindow(WindowKind kind, QWidget* owner)
-    : QWidget(owner, flagsOf(kind))
-    , kind_(kind)
+KitWindow::KitWindow(WindowKind kind, QWidget* owner) : QWidget(owner, flagsOf(kind)), kind_(kind)
 {
     if (kind == WindowKind::Modal)
         setWindowModality(Qt::WindowModal);

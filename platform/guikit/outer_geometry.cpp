@@ -18,9 +18,9 @@ QRect centredOnScreen(const QWidget& window, const QSize& outerSize)
     const QWindow* handle = window.windowHandle();
     QScreen* screen = handle && handle->screen() ? handle->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    return QRect(QPoint(area.x() + (area.width() - outerSize.width()) / 2,
-                        area.y() + (area.height() - outerSize.height()) / 2),
-                 outerSize);
+    return QRect(
+        QPoint(area.x() + (area.width() - outerSize.width()) / 2, area.y() + (area.height() - outerSize.height()) / 2),
+        outerSize);
 }
 
 } // namespace kiv::gui

@@ -95,8 +95,7 @@ WindowEntry& WindowRegistry::addWindow(std::string_view name, KitWindow* window)
     return *windows_.back();
 }
 
-ControlEntry& WindowRegistry::addControl(WindowEntry& window, std::string_view name, ControlKind kind,
-                                         QWidget* widget)
+ControlEntry& WindowRegistry::addControl(WindowEntry& window, std::string_view name, ControlKind kind, QWidget* widget)
 {
     for (const ControlEntry& existing : window.controls)
         if (existing.widget && sameName(existing.name, name))

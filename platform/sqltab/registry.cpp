@@ -37,10 +37,7 @@ Registry::~Registry()
     connections_.clear();
 }
 
-int Registry::resolveConnection(int number) const
-{
-    return number == 0 ? currentConnection_ : number;
-}
+int Registry::resolveConnection(int number) const { return number == 0 ? currentConnection_ : number; }
 
 st_mysql* Registry::connection(int number) const
 {
@@ -75,10 +72,7 @@ int Registry::addArea(std::unique_ptr<WorkArea> area)
     return currentArea_;
 }
 
-WorkArea* Registry::area(int number) const
-{
-    return isTaken(areas_, number) ? areas_[number - 1].get() : nullptr;
-}
+WorkArea* Registry::area(int number) const { return isTaken(areas_, number) ? areas_[number - 1].get() : nullptr; }
 
 int Registry::areaOfAlias(std::string_view alias) const
 {

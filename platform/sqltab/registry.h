@@ -56,9 +56,9 @@ public:
     int closeAllAreas();
 
 private:
-    std::vector<ConnectionHandle> connections_;  // slot n-1 holds connection n
+    std::vector<ConnectionHandle> connections_; // slot n-1 holds connection n
     int currentConnection_ = 0;
-    std::vector<std::unique_ptr<WorkArea>> areas_;  // slot n-1 holds area n
+    std::vector<std::unique_ptr<WorkArea>> areas_; // slot n-1 holds area n
     int currentArea_ = 0;
     LastRequest lastRequest_;
 };

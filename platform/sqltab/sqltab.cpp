@@ -62,8 +62,8 @@ std::string standardText(const char* english, const char* spanish)
 
 } // namespace
 
-int connect(std::string_view backend, std::string_view server, std::string_view user,
-            std::string_view password, std::string_view database)
+int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
+            std::string_view database)
 {
     registry().clearLastRequest();
     if (!sameName(backend, kBackendName))
@@ -80,8 +80,8 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
     // types (accents, emoji) reaches the server unchanged.
     mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const std::string host(server), userName(user), secret(password), schema(database);
-    if (!mysql_real_connect(handle.get(), host.c_str(), userName.c_str(), secret.c_str(), schema.c_str(), 0,
-                            nullptr, 0)) {
+    if (!mysql_real_connect(handle.get(), host.c_str(), userName.c_str(), secret.c_str(), schema.c_str(), 0, nullptr,
+                            0)) {
         recordServerError(handle.get());
         return 0;
     }

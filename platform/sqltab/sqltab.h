@@ -32,8 +32,8 @@ public:
 // local socket itself), character set utf8mb4. Returns the new connection's
 // number, or 0 on failure; the failure's number and text stay in the
 // last-request record. Clears the last-request record first.
-int connect(std::string_view backend, std::string_view server, std::string_view user,
-            std::string_view password, std::string_view database);
+int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
+            std::string_view database);
 
 // Closes a connection. False, and nothing closed, while a work area of it is
 // open or when it is not open. Clears the last-request record first.
@@ -70,7 +70,7 @@ public:
     virtual int connection() const = 0;
 
     virtual std::size_t rowCount() const = 0;
-    virtual std::size_t recordNumber() const = 0;  // 1-based; rowCount()+1 past the end
+    virtual std::size_t recordNumber() const = 0; // 1-based; rowCount()+1 past the end
     virtual bool eof() const = 0;
     // Both stop at row 1 and at the position past the last row.
     virtual void skip(long rows = 1) = 0;

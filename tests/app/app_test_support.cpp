@@ -26,8 +26,7 @@ namespace apptest {
 
 namespace fs = std::filesystem;
 
-ScratchDirectory::ScratchDirectory()
-    : previous_(fs::current_path().string())
+ScratchDirectory::ScratchDirectory() : previous_(fs::current_path().string())
 {
     static std::atomic<int> counter{0};
     for (;;) {
@@ -66,8 +65,8 @@ bool canCreateFiles()
 
 Unwritable makeCurrentDirectoryUnwritable()
 {
-    std::filesystem::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::filesystem::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                          | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     Unwritable kind = Unwritable::ReadOnly;
     if (canCreateFiles()) {
         // Permissions do not hold the superuser back; a directory that is
@@ -245,7 +244,8 @@ SeenDialog describeDialog(QWidget* dialog)
 void fillAndAccept(QWidget* dialog, const QStringList& texts)
 {
     const std::vector<QLineEdit*> entries = byPosition<QLineEdit>(dialog);
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(texts.size())) << "entries of " << dialog->windowTitle().toStdString();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(texts.size()))
+        << "entries of " << dialog->windowTitle().toStdString();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         QLineEdit* entry = entries[i];
         entry->setFocus();
@@ -299,7 +299,7 @@ void StockTest::SetUp()
 
 void StockTest::TearDown()
 {
-    bringServerBack();  // after a test that failed while the server was away
+    bringServerBack(); // after a test that failed while the server was away
     if (kiv::gui::isWindowDefined("Test"))
         kiv::gui::close("Test");
     db_.reset();

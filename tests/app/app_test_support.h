@@ -75,9 +75,9 @@ int gridSelection();
 // What a test saw of an input dialog.
 struct SeenDialog {
     QString title;
-    QStringList labels;   // top to bottom
-    QStringList values;   // the entries' texts, top to bottom
-    QStringList buttons;  // left to right
+    QStringList labels;  // top to bottom
+    QStringList values;  // the entries' texts, top to bottom
+    QStringList buttons; // left to right
     std::vector<int> maxLengths;
     std::vector<bool> masked;
 };

@@ -84,8 +84,9 @@ TEST_F(SettingsDialogTest, ConfirmKeepsValuesAsTypedAndRewritesAllFourFiles)
     ASSERT_EQ(::chmod("sql.password.dat", 0644), 0);
     {
         kivtest::ModalAnswerer answerer;
-        answerer.then(
-            [](QWidget* dialog) { apptest::fillAndAccept(dialog, {" new-host ", "new-user", "new-db", " p w "}); });
+        answerer.then([](QWidget* dialog) {
+            apptest::fillAndAccept(dialog, {" new-host ", "new-user", "new-db", " p w "});
+        });
         apptest::click("Main", "LOGIN");
     }
     const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
@@ -128,7 +129,7 @@ TEST_F(SettingsDialogTest, AFileThatCannotBeWrittenIsSkippedSilently)
     std::remove("sql.user.dat");
     std::filesystem::create_directory("sql.user.dat");
     {
-        kivtest::ModalAnswerer answerer;  // no box may appear
+        kivtest::ModalAnswerer answerer; // no box may appear
         answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"h2", "u2", "d2", "p2"}); });
         apptest::click("Main", "LOGIN");
     }
@@ -145,7 +146,7 @@ TEST_F(SettingsDialogTest, AnUnwritableDirectoryKeepsTheSettingsForTheRunSilentl
     const std::string parent = std::filesystem::path(scratch_->path()).parent_path().string();
     apptest::makeCurrentDirectoryUnwritable();
     {
-        kivtest::ModalAnswerer answerer;  // no box may appear
+        kivtest::ModalAnswerer answerer; // no box may appear
         answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"h3", "u3", "d3", "p3"}); });
         apptest::click("Main", "LOGIN");
     }

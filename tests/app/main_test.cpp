@@ -32,7 +32,7 @@ using apptest::writeFile;
 
 struct ReadCase {
     const char* name;
-    std::optional<std::string> content;  // nothing: no file
+    std::optional<std::string> content; // nothing: no file
     bool isPassword;
     std::string expected;
 };
@@ -61,8 +61,8 @@ const ReadCase kReadCases[] = {
     {"blanks before the 0x1A trimmed", std::string(" host  \x1A"), false, "host"},
     {"password stored descended", std::string("\x9F\x9E\x9D"), true, "abc"},
     // The stored form is trimmed before the transform is undone.
-    {"password: stored 0x1A, blanks, tab, CR, LF removed",
-     std::string("\x20\x09\x0D\x0A\x9F\x9E\x9D\x20\x20\x1A"), true, "abc"},
+    {"password: stored 0x1A, blanks, tab, CR, LF removed", std::string("\x20\x09\x0D\x0A\x9F\x9E\x9D\x20\x20\x1A"),
+     true, "abc"},
     {"password: inner and final blanks survive (stored 0xE0)", std::string("\x9F\xE0\x9E\xE0"), true, "a b "},
     {"password: a stored leading blank is trimmed away", std::string("\x20\x9F"), true, "a"},
     {"password: trailing stored CR LF stay", std::string("\x9F\x0D\x0A"), true, "a\xF3\xF6"},
@@ -133,8 +133,8 @@ bool startUpAmongOddFiles()
         kOddFiles[i + 1].make(names[i]);
     kiv::app::startUp();
     const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
-    return settings.server.empty() && settings.user.empty() && settings.database.empty() &&
-           settings.password.empty() && kiv::gui::isWindowDefined("Main");
+    return settings.server.empty() && settings.user.empty() && settings.database.empty() && settings.password.empty()
+           && kiv::gui::isWindowDefined("Main");
 }
 
 TEST(StartUp, OddSettingsFilesGiveEmptySettings)
@@ -153,8 +153,8 @@ bool startUpInAnUnwritableDirectory()
     const bool readable = apptest::makeCurrentDirectoryUnwritable() == apptest::Unwritable::ReadOnly;
     kiv::app::startUp();
     const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
-    return settings.server == (readable ? "localhost" : "") && settings.password == (readable ? "abc" : "") &&
-           kiv::gui::isWindowDefined("Main");
+    return settings.server == (readable ? "localhost" : "") && settings.password == (readable ? "abc" : "")
+           && kiv::gui::isWindowDefined("Main");
 }
 
 TEST(StartUp, AnUnwritableDirectoryChangesNothing)
@@ -176,9 +176,9 @@ bool startUpReadsTheFiles()
     std::fprintf(stderr, "server[%s] user[%s] database[%s] password[%s] language[%s]\n", settings.server.c_str(),
                  settings.user.c_str(), settings.database.c_str(), settings.password.c_str(),
                  kiv::processLanguage().c_str());
-    return settings.server == "localhost" && settings.user == "kiv" && settings.database.empty() &&
-           settings.password == "abc" && kiv::processLanguage() == "ES" && kiv::gui::isWindowDefined("Main") &&
-           !kiv::gui::isVisible("Main") && kiv::sqltab::currentConnection() == 0;
+    return settings.server == "localhost" && settings.user == "kiv" && settings.database.empty()
+           && settings.password == "abc" && kiv::processLanguage() == "ES" && kiv::gui::isWindowDefined("Main")
+           && !kiv::gui::isVisible("Main") && kiv::sqltab::currentConnection() == 0;
 }
 
 TEST(StartUp, ReadsTheSettingsSelectsSpanishAndConnectsNowhere)
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, HasItsCaptionGeometryAndButtons)
     struct Button {
         const char* name;
         const char* caption;
-        QRect rect;  // column, row, width, height in the client area
+        QRect rect; // column, row, width, height in the client area
     };
     const Button buttons[] = {
         {"TEST", "Test Library", QRect(200, 170, 100, 28)},

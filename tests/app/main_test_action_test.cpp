@@ -46,8 +46,7 @@ TEST_F(StockWindowTest, LooksAsDefined)
     openAndClose([](QWidget* window) {
         EXPECT_EQ(window->windowTitle(), "Stock");
         EXPECT_EQ(window->frameGeometry().size(), QSize(754, 537));
-        EXPECT_LE((window->frameGeometry().center() - window->screen()->availableGeometry().center())
-                      .manhattanLength(),
+        EXPECT_LE((window->frameGeometry().center() - window->screen()->availableGeometry().center()).manhattanLength(),
                   2)
             << "not centred";
 
@@ -71,8 +70,10 @@ TEST_F(StockWindowTest, LooksAsDefined)
             QRect rect;
         };
         const Button buttons[] = {
-            {"UPDATE", "Update", QRect(620, 10, 100, 28)},  {"DELETE", "Delete", QRect(240, 460, 100, 28)},
-            {"ADD", "Add", QRect(20, 460, 100, 28)},          {"MODIFY", "Modify", QRect(130, 460, 100, 28)},
+            {"UPDATE", "Update", QRect(620, 10, 100, 28)},
+            {"DELETE", "Delete", QRect(240, 460, 100, 28)},
+            {"ADD", "Add", QRect(20, 460, 100, 28)},
+            {"MODIFY", "Modify", QRect(130, 460, 100, 28)},
             {"PRICEPLUS", "Price 10%+", QRect(350, 460, 100, 28)},
         };
         // Tab goes from the grid through the buttons in their order of definition.

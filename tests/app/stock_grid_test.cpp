@@ -36,12 +36,9 @@ TEST(StockGrid, CellTextTrimsTextsAndKeepsDecimals)
         Value value;
         std::string text;
     } cases[] = {
-        {Value("  Bolt  "), "Bolt"},
-        {Value("\t\r\nA1\t"), "A1\t"},
-        {Value(number("3.00")), "3.00"},
-        {Value(number("12.5").withDecimals(2)), "12.50"},
-        {Value(number("0")), "0"},
-        {Value(), ""},
+        {Value("  Bolt  "), "Bolt"},     {Value("\t\r\nA1\t"), "A1\t"},
+        {Value(number("3.00")), "3.00"}, {Value(number("12.5").withDecimals(2)), "12.50"},
+        {Value(number("0")), "0"},       {Value(), ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

@@ -140,7 +140,7 @@ TEST_F(AddTest, CancelSendsNothing)
 {
     insert({"(1, 'a', 'b', 1, 1)"});
     openStockWindow();
-    db_->exec("INSERT INTO kivtest (code) VALUES (2)");  // not listed until a reload
+    db_->exec("INSERT INTO kivtest (code) VALUES (2)"); // not listed until a reload
     add([](QWidget* addDialog) { addDialog->close(); }, 0);
     EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "2");
     EXPECT_FALSE(apptest::readFile("trace.log")) << "no INSERT was run";
@@ -152,7 +152,7 @@ TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndNothingReloads)
 {
     insert({"(5, 'a', 'b', 1, 1)"});
     openStockWindow();
-    db_->exec("INSERT INTO kivtest (code) VALUES (6)");  // not listed until a reload
+    db_->exec("INSERT INTO kivtest (code) VALUES (6)"); // not listed until a reload
     const auto boxes = add([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); }, 1);
     ASSERT_EQ(boxes.size(), 1u);
     apptest::expectSqlError(boxes[0]);

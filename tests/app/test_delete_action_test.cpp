@@ -43,7 +43,7 @@ TEST_F(DeleteTest, DeletesTheSelectedRowAfterSure)
 TEST_F(DeleteTest, NoToSureSendsNothing)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 1);
-    db_->exec("INSERT INTO kivtest (code) VALUES (20)");  // not listed until a reload
+    db_->exec("INSERT INTO kivtest (code) VALUES (20)"); // not listed until a reload
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("No");
     apptest::click("Test", "DELETE");
@@ -54,7 +54,7 @@ TEST_F(DeleteTest, NoToSureSendsNothing)
 TEST_F(DeleteTest, WithoutASelectionDoesNothingAtAll)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 0);
-    kivtest::ModalAnswerer answerer;  // any box would be unexpected
+    kivtest::ModalAnswerer answerer; // any box would be unexpected
     apptest::click("Test", "DELETE");
     EXPECT_EQ(codes().size(), 3u);
 }

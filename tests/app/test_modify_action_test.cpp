@@ -56,10 +56,9 @@ TEST_F(ModifyTest, EditsTheSelectedRowAndSelectsItAgain)
     EXPECT_EQ(dialog.values[3].trimmed(), "12.50");
     EXPECT_EQ(dialog.buttons, (QStringList{"Aceptar", "Cancelar"}));
 
-    EXPECT_EQ(apptest::tableRows(*db_),
-              (std::vector<kivtest::Row>{{"3", "Nut", "B2", "10", "0.25"},
-                                         {"42", "Big bolt", "D4", "7", "13.75"},
-                                         {"50", "Gear", "C3", "1", "9.99"}}));
+    EXPECT_EQ(apptest::tableRows(*db_), (std::vector<kivtest::Row>{{"3", "Nut", "B2", "10", "0.25"},
+                                                                   {"42", "Big bolt", "D4", "7", "13.75"},
+                                                                   {"50", "Gear", "C3", "1", "9.99"}}));
     EXPECT_EQ(apptest::gridRows()[1], (std::vector<std::string>{"0042", "Big bolt", "D4", "7", "13.75"}));
     EXPECT_EQ(apptest::gridSelection(), 2);
     ASSERT_EQ(boxes.size(), 1u);
@@ -79,7 +78,7 @@ TEST_F(ModifyTest, CancelSendsNothing)
 TEST_F(ModifyTest, WithoutASelectionDoesNothingAtAll)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 0);
-    kivtest::ModalAnswerer answerer;  // any dialog or box would be unexpected
+    kivtest::ModalAnswerer answerer; // any dialog or box would be unexpected
     apptest::click("Test", "MODIFY");
 }
 
@@ -123,8 +122,11 @@ TEST_F(ModifyTest, ServerDownIsReportedAndNothingReloads)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 3);
     ASSERT_TRUE(apptest::takeServerDown());
-    const auto boxes =
-        modify([](QWidget* modifyDialog) { apptest::fillAndAccept(modifyDialog, {"x", "y", "1", "1"}); }, 1);
+    const auto boxes = modify(
+        [](QWidget* modifyDialog) {
+            apptest::fillAndAccept(modifyDialog, {"x", "y", "1", "1"});
+        },
+        1);
     ASSERT_EQ(boxes.size(), 1u);
     apptest::expectSqlError(boxes[0]);
     EXPECT_EQ(apptest::gridRows()[2][1], "Gear");

@@ -57,7 +57,7 @@ TEST_F(PricePlusTest, AddressesALongCodeExactly)
 TEST_F(PricePlusTest, WithoutASelectionDoesNothingAtAll)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 0);
-    raise(0);  // any box would be unexpected
+    raise(0); // any box would be unexpected
     EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"20.00"}}));
 }
 

@@ -15,10 +15,10 @@ TEST(Text, TrimmingRemovesLeadingWhitespaceAndTrailingBlanksOnly)
         {"   ", ""},
         {"  host  ", "host"},
         {"\t\r\n host", "host"},
-        {"host\r\n", "host\r\n"},       // trailing CR LF stay
-        {"host \t ", "host \t"},         // only the blanks after the tab go
+        {"host\r\n", "host\r\n"}, // trailing CR LF stay
+        {"host \t ", "host \t"},  // only the blanks after the tab go
         {"a b", "a b"},
-        {std::string("\0x ", 3), std::string("\0x", 2)},  // a NUL byte is not whitespace
+        {std::string("\0x ", 3), std::string("\0x", 2)}, // a NUL byte is not whitespace
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

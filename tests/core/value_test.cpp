@@ -22,7 +22,8 @@ TEST(ColumnMap, OrdersKeysShortestFirstThenByteByByte)
         {{"code", "description", "location", "stock", "price"}, "code,price,stock,location,description"},
         {{"description", "location", "stock", "price"}, "price,stock,location,description"},
         {{"price"}, "price"},
-        {{"b", "B", "a", "aa", "\xC3\xA9"}, "B,a,b,aa,\xC3\xA9"},  // capitals before small letters; bytes above 0x7F last
+        {{"b", "B", "a", "aa", "\xC3\xA9"},
+         "B,a,b,aa,\xC3\xA9"}, // capitals before small letters; bytes above 0x7F last
     };
     for (const auto& c : cases) {
         ColumnMap map;

@@ -49,8 +49,7 @@ void writeFile(const fs::path& path, const std::string& content)
 // each must find its own log.
 class ScopedDirectory {
 public:
-    explicit ScopedDirectory(const std::string& name)
-        : previous_(fs::current_path())
+    explicit ScopedDirectory(const std::string& name) : previous_(fs::current_path())
     {
         fs::create_directories(name);
         fs::current_path(name);
@@ -129,7 +128,7 @@ void answerProgramErrorBox(QWidget* widget)
 struct FatalCase {
     const char* name;
     std::function<void()> trigger;
-    std::string text;  // the error text, exactly
+    std::string text; // the error text, exactly
 };
 
 void defineMain()

@@ -25,9 +25,8 @@ std::vector<GridColumn> threeColumns()
 struct Announcements {
     explicit Announcements(GridModel& model)
     {
-        QObject::connect(&model, &GridModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
-            ranges.emplace_back(first, last);
-        });
+        QObject::connect(&model, &GridModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) { ranges.emplace_back(first, last); });
         QObject::connect(&model, &GridModel::modelReset, [this] { ++resets; });
     }
     std::vector<std::pair<int, int>> ranges;
@@ -45,8 +44,8 @@ TEST(GridModelTest, KeepsEveryTextAcrossBlocks)
     }
     model.flush();
     ASSERT_EQ(model.rowCount(), rows);
-    for (int row : {0, 1, GridModel::kRowsPerBlock - 1, GridModel::kRowsPerBlock, GridModel::kRowsPerBlock + 1,
-                    rows - 1}) {
+    for (int row :
+         {0, 1, GridModel::kRowsPerBlock - 1, GridModel::kRowsPerBlock, GridModel::kRowsPerBlock + 1, rows - 1}) {
         SCOPED_TRACE(row);
         const std::string n = std::to_string(row);
         EXPECT_EQ(model.cell(row, 0), n);
@@ -69,7 +68,7 @@ TEST(GridModelTest, AnnouncesPendingRowsInOneBatch)
     EXPECT_EQ(model.storedRows(), 1000);
     EXPECT_FALSE(model.index(0, 0).isValid());
 
-    QCoreApplication::processEvents();  // the queued flush
+    QCoreApplication::processEvents(); // the queued flush
     EXPECT_EQ(model.rowCount(), 1000);
     ASSERT_EQ(seen.ranges.size(), 1u);
     EXPECT_EQ(seen.ranges[0], std::make_pair(0, 999));

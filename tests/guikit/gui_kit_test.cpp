@@ -170,9 +170,8 @@ TEST_F(GuiKitTest, ControlsKeepTheirPlaceWhenTheWindowIsResized)
         QRect geometry;
     };
     const Case cases[] = {
-        {"Grid_1", QRect(20, 50, 700, 400)}, {"UPDATE", QRect(620, 10, 100, 28)},
-        {"ADD", QRect(20, 460, 100, 28)},    {"PRICEPLUS", QRect(350, 460, 100, 28)},
-        {"Caption", QRect(10, 3, 380, 25)},
+        {"Grid_1", QRect(20, 50, 700, 400)},     {"UPDATE", QRect(620, 10, 100, 28)}, {"ADD", QRect(20, 460, 100, 28)},
+        {"PRICEPLUS", QRect(350, 460, 100, 28)}, {"Caption", QRect(10, 3, 380, 25)},
     };
     show("Test");
     widget("Test")->resize(400, 300);
@@ -209,7 +208,7 @@ TEST_F(GuiKitTest, TabOrderIsTheOrderOfDefinitionAndTheFirstControlHasTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
 
     defineStockWindow();
-    setFocus("Test", "Grid_1");  // before showing, as the stock window does
+    setFocus("Test", "Grid_1"); // before showing, as the stock window does
     show("Test");
     std::vector<QString> order;
     for (int i = 0; i < 6; ++i) {
@@ -228,8 +227,7 @@ TEST_F(GuiKitTest, ClickFocusesTheButtonAndRunsItsCallback)
     defineMain();
     int clicks = 0;
     defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&clicks] { ++clicks; });
-    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{},
-                 [&clicks] { clicks += 10; });
+    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{}, [&clicks] { clicks += 10; });
     show("Main");
     setFocus("Main", "TEST");
     ASSERT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
@@ -499,7 +497,8 @@ TEST_F(GridTest, LooksLikeAListInReportView)
     EXPECT_TRUE(grid->showGrid());
     // Selection shown the same whether or not the grid has the focus.
     const QPalette palette = grid->palette();
-    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight),
+              palette.color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::HighlightedText),
               palette.color(QPalette::Active, QPalette::HighlightedText));
 }

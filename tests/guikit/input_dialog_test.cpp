@@ -141,7 +141,9 @@ TEST_F(InputDialogTest, EntriesAcceptNoMoreThanTheirFormat)
         {"masked text of 3", {"Pw", Value(""), Value::number(3), true}, "secret", "sec"},
         {"whole number of 4", {"Code:", Value::number(0), Value("9999"), false}, "123456", "1234"},
         {"digits only", {"Stock", Value::number(0), Value("9999"), false}, "1a-2.3", "123"},
-        {"six digits, two decimals", {"Price", Value::number(0), Value("999999.99"), false}, "12345678.999",
+        {"six digits, two decimals",
+         {"Price", Value::number(0), Value("999999.99"), false},
+         "12345678.999",
          "123456.99"},
         {"one point", {"Price", Value::number(0), Value("999999.99"), false}, "1.2.3", "1.23"},
     };
@@ -159,11 +161,10 @@ TEST_F(InputDialogTest, EntriesAcceptNoMoreThanTheirFormat)
 
 TEST_F(InputDialogTest, ANumberWiderThanItsPictureIsShownWhole)
 {
-    const std::vector<Value> result = run({{"Code:", Value::number(10000), Value("9999"), false}},
-                                          [](QDialog* dialog) {
-                                              EXPECT_EQ(field(dialog, 1)->text(), "10000");
-                                              kivtest::pressButton(dialog, "Aceptar");
-                                          });
+    const std::vector<Value> result = run({{"Code:", Value::number(10000), Value("9999"), false}}, [](QDialog* dialog) {
+        EXPECT_EQ(field(dialog, 1)->text(), "10000");
+        kivtest::pressButton(dialog, "Aceptar");
+    });
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].number().toText(), "10000") << "accepting unchanged keeps the value";
 }

@@ -14,8 +14,8 @@ using kiv::catalogue::textsOrEnglish;
 
 struct LanguageCase {
     const char* code;
-    const char* title;  // entry 13
-    int entry;          // one other entry, with accented letters where the language has any
+    const char* title; // entry 13
+    int entry;         // one other entry, with accented letters where the language has any
     const char* text;
 };
 

@@ -101,11 +101,7 @@ kivtest::ModalAnswerer::Handler recordBox(std::vector<BoxSeen>& into)
 // that moment, so a test sees what was shown while an operation ran.
 class ShowRecorder : public QObject {
 public:
-    explicit ShowRecorder(QWidget* window)
-        : window_(window)
-    {
-        window_->installEventFilter(this);
-    }
+    explicit ShowRecorder(QWidget* window) : window_(window) { window_->installEventFilter(this); }
     ~ShowRecorder() override { window_->removeEventFilter(this); }
 
     std::vector<std::string> events;
@@ -203,7 +199,7 @@ TEST_F(SqlTest, ExampleStatementsComeOutCharacterForCharacter)
         const char* name;
         std::function<bool()> run;
         const char* sent;
-        const char* priceAfter;  // of item 7; nullptr when it is gone
+        const char* priceAfter; // of item 7; nullptr when it is gone
     };
     const Step steps[] = {
         {"add", [&] { return sql.Insert("kivtest", added); },
@@ -237,7 +233,7 @@ struct RoundTripCase {
     const char* name;
     ColumnMap columns;
     std::string marker;
-    std::string set;  // the statement after "INSERT INTO sql_items SET "
+    std::string set; // the statement after "INSERT INTO sql_items SET "
     std::vector<std::pair<std::string, std::string>> stored;
 };
 
@@ -254,7 +250,10 @@ const RoundTripCase kRoundTrips[] = {
     {"trimmed", one("note", " \t\r\nlead and trail  "), "@", "note = 'lead and trail'", {{"note", "lead and trail"}}},
     {"trailingTabKept", one("note", "x\t"), "@", "note = 'x\t'", {{"note", "x\t"}}},
     {"empty", one("note", ""), "@", "note = ''", {{"note", ""}}},
-    {"accents", one("note", "Conexi\u00f3n \u00c4\u00d6"), "@", "note = 'Conexi\u00f3n \u00c4\u00d6'",
+    {"accents",
+     one("note", "Conexi\u00f3n \u00c4\u00d6"),
+     "@",
+     "note = 'Conexi\u00f3n \u00c4\u00d6'",
      {{"note", "Conexi\u00f3n \u00c4\u00d6"}}},
     {"markerExpression", one("note", "@ 40 + 2"), "@", "note =  40 + 2 ", {{"note", "42"}}},
     {"markerAfterTrimming", one("note", "  @REPEAT(0x41, 3)"), "@", "note = REPEAT(0x41, 3) ", {{"note", "AAA"}}},
@@ -264,7 +263,10 @@ const RoundTripCase kRoundTrips[] = {
     {"otherMarkerLeavesAtQuoted", one("note", "@x"), "#", "note = '@x'", {{"note", "@x"}}},
     {"negative", one("stock", Value::number(-5)), "@", "stock = -5 ", {{"stock", "-5"}}},
     {"twoDecimals", one("price", money("1.5")), "@", "price = 1.50 ", {{"price", "1.50"}}},
-    {"largeExact", one("price", money("12345678901234.99")), "@", "price = 12345678901234.99 ",
+    {"largeExact",
+     one("price", money("12345678901234.99")),
+     "@",
+     "price = 12345678901234.99 ",
      {{"price", "12345678901234.99"}}},
     {"date", one("day", kiv::Date{2024, 3, 5}), "@", "day = '2024-03-05'", {{"day", "2024-03-05"}}},
     {"emptyDate", one("day", kiv::Date{}), "@", "day = '0000-00-00'", {{"day", "0000-00-00"}}},
@@ -276,7 +278,8 @@ const RoundTripCase kRoundTrips[] = {
          .set("note", "n")
          .set("code", Value::number(43))
          .set("day", kiv::Date{2024, 1, 2}),
-     "@", "day = '2024-01-02',code = 43 ,note = 'n',stock = 5 ",
+     "@",
+     "day = '2024-01-02',code = 43 ,note = 'n',stock = 5 ",
      {{"day", "2024-01-02"}, {"code", "43"}, {"note", "n"}, {"stock", "5"}}},
 };
 
@@ -340,40 +343,38 @@ struct ShapeCase {
     const char* name;
     std::function<bool(SQL&)> run;
     const char* sent;
-    unsigned serverError;  // 0: accepted
-    const char* check;     // a query on the table after the statement, and its answer
+    unsigned serverError; // 0: accepted
+    const char* check;    // a query on the table after the statement, and its answer
     const char* answer;
 };
 
 const ShapeCase kShapes[] = {
     {"updateNumberLastKeepsItsBlank",
      [](SQL& s) { return s.Update("sql_items", "code = 2", one("stock", Value::number(7))); },
-     "UPDATE sql_items SET stock = 7 WHERE code = 2", 0,
-     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "10,7,30"},
+     "UPDATE sql_items SET stock = 7 WHERE code = 2", 0, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items",
+     "10,7,30"},
     {"updateBlankConditionHasNoWhere",
      [](SQL& s) { return s.Update("sql_items", " \t\r\n", one("stock", Value::number(9))); },
-     "UPDATE sql_items SET stock = 9 ", 0,
-     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "9,9,9"},
+     "UPDATE sql_items SET stock = 9 ", 0, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "9,9,9"},
     {"deleteConditionLosesItsLastComma", [](SQL& s) { return s.Delete("sql_items", "code = 1,"); },
-     "DELETE FROM sql_items WHERE code = 1", 0,
-     "SELECT GROUP_CONCAT(code ORDER BY code) FROM sql_items", "2,3"},
+     "DELETE FROM sql_items WHERE code = 1", 0, "SELECT GROUP_CONCAT(code ORDER BY code) FROM sql_items", "2,3"},
     {"deleteEmptyCondition", [](SQL& s) { return s.Delete("sql_items", ""); }, "DELETE FROM sql_items WHERE ", 1064,
      "SELECT COUNT(*) FROM sql_items", "3"},
     {"insertEmptyMap", [](SQL& s) { return s.Insert("sql_items", ColumnMap()); }, "INSERT INTO sql_items SET ", 1064,
      "SELECT COUNT(*) FROM sql_items", "3"},
     {"updateEmptyMap", [](SQL& s) { return s.Update("sql_items", "code = 1", ColumnMap()); },
-     "UPDATE sql_items SET WHERE code = 1", 1064,
-     "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "10,20,30"},
+     "UPDATE sql_items SET WHERE code = 1", 1064, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items",
+     "10,20,30"},
     {"markerAlone", [](SQL& s) { return s.Update("sql_items", "code = 1", one("note", "@")); },
-     "UPDATE sql_items SET note =  WHERE code = 1", 1064,
-     "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,c"},
+     "UPDATE sql_items SET note =  WHERE code = 1", 1064, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items",
+     "a,b,c"},
     {"execEmptyBuffer", [](SQL& s) { return s.Exec(); }, "", 1065, "SELECT COUNT(*) FROM sql_items", "3"},
     {"execStatementKeepsItsComma", [](SQL& s) { return s.Exec("SELECT 1,"); }, "SELECT 1,", 1064,
      "SELECT COUNT(*) FROM sql_items", "3"},
     {"execAfterUpdateReusesItsCondition",
      [](SQL& s) {
          EXPECT_TRUE(s.Update("sql_items", "code = 3", one("note", "z")));
-         EXPECT_TRUE(s.Exec("SELECT 1"));  // a given statement leaves the condition alone
+         EXPECT_TRUE(s.Exec("SELECT 1")); // a given statement leaves the condition alone
          return s.Exec();
      },
      "WHERE code = 3", 1064, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,z"},
@@ -416,8 +417,7 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrors[] = {
-    {"connectWrongPassword", false,
-     [](SQL& s) { return connectTo(s, "wrong-password"); },
+    {"connectWrongPassword", false, [](SQL& s) { return connectTo(s, "wrong-password"); },
      [] { return std::string("Connection Error!"); }, false},
     {"execRejected", true, [](SQL& s) { return s.Exec("SELEC 1"); },
      [] {
@@ -511,10 +511,9 @@ TEST_P(SqlErrorTest, ReportsThroughResultStateAndBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(SqlOperations, SqlErrorTest,
-                         ::testing::Combine(::testing::ValuesIn(kErrors), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Shown" : "_Quiet");
+                         ::testing::Combine(::testing::ValuesIn(kErrors), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "_Shown" : "_Quiet");
                          });
 
 TEST_F(SqlTest, ArgumentChecksRunInOrderAndKeepTheBuiltStatement)
@@ -642,8 +641,7 @@ const LanguageCase kLanguages[] = {
     {"FI", [](SQL& s) { return s.Update(Value(), "", ColumnMap()); }, "P\u00c4IVITYS cTable Param Type Error",
      "SQL-VIRHE"},
     {"NO", [](SQL& s) { return s.Delete(Value(), ""); }, "SLETT cTable Param Type Feil", "SQL-FEIL"},
-    {"HU", [](SQL& s) { return connectTo(s, "wrong-password"); },
-     "Kapcsol\u00f3d\u00e1si hiba!", "SQL HIBA"},
+    {"HU", [](SQL& s) { return connectTo(s, "wrong-password"); }, "Kapcsol\u00f3d\u00e1si hiba!", "SQL HIBA"},
     {"ES_es", [](SQL& s) { return s.Insert(Value(), Value()); }, "INSERT Tipo par\u00e1metro cTabla Inv\u00e1lido",
      "ERROR SQL"},
     {"XX", [](SQL& s) { return s.Delete("t", Value()); }, "DELETE cWhere Param Type Error", "SQL ERROR"},
@@ -736,7 +734,7 @@ TEST_F(SqlTest, MessageWindowIsDefinedOnceAndReused)
     const QPoint moved = window->pos() + QPoint(17, 11);
     window->move(moved);
 
-    make(false);  // the second object
+    make(false); // the second object
     EXPECT_EQ(messageWindow(), window);
     EXPECT_EQ(messageLabel(), label);
     EXPECT_EQ(window->pos(), moved);

@@ -38,9 +38,9 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-constexpr unsigned kAccessDenied = 1045;  // ER_ACCESS_DENIED_ERROR
-constexpr unsigned kParseError = 1064;    // ER_PARSE_ERROR
-constexpr unsigned kNoSuchTable = 1146;   // ER_NO_SUCH_TABLE
+constexpr unsigned kAccessDenied = 1045; // ER_ACCESS_DENIED_ERROR
+constexpr unsigned kParseError = 1064;   // ER_PARSE_ERROR
+constexpr unsigned kNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
 
 // A value with its kind and every digit and decimal, so that 1.5 and 1.50 differ.
 std::string describe(const kiv::Value& value)
@@ -52,8 +52,8 @@ std::string describe(const kiv::Value& value)
         std::string operator()(const kiv::Decimal& number) const { return "number " + number.toText(); }
         std::string operator()(const kiv::Date& date) const
         {
-            return "date " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
-                   std::to_string(date.day);
+            return "date " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-"
+                   + std::to_string(date.day);
         }
         std::string operator()(const kiv::DateTime& dateTime) const { return "date-time '" + dateTime.text + "'"; }
         std::string operator()(bool logical) const { return logical ? "true" : "false"; }
@@ -86,8 +86,7 @@ protected:
 
     static int connectToServer(std::string_view password = TestServer::password())
     {
-        return sqltab::connect("MYSQL", TestServer::server(), TestServer::user(), password,
-                               TestServer::database());
+        return sqltab::connect("MYSQL", TestServer::server(), TestServer::user(), password, TestServer::database());
     }
 
     // The description of the error that the open raised; nothing when it opened.
@@ -141,7 +140,7 @@ struct TypeCase {
     const char* type;
     const char* literal;
     std::string value;
-    std::string empty;  // past the last row
+    std::string empty; // past the last row
 };
 
 const TypeCase kTypeCases[] = {
@@ -531,14 +530,14 @@ TEST_F(SqltabTest, NavigationClampsAtBothEnds)
         Move move;
         long by;
         std::size_t record;
-        std::string n;  // past the end: the empty number
+        std::string n; // past the end: the empty number
     };
     const Step steps[] = {
-        {Move::Skip, 1, 2, "number 2"},    {Move::Skip, 2, 4, "number 4"},   {Move::Skip, 10, 6, "number 0"},
-        {Move::Skip, 1, 6, "number 0"},    {Move::Skip, -1, 5, "number 5"},  {Move::Skip, -100, 1, "number 1"},
-        {Move::Skip, -1, 1, "number 1"},   {Move::GoTo, 3, 3, "number 3"},   {Move::Skip, 0, 3, "number 3"},
-        {Move::GoTo, 99, 6, "number 0"},   {Move::GoTo, 0, 1, "number 1"},   {Move::GoTo, 5, 5, "number 5"},
-        {Move::Skip, 1, 6, "number 0"},    {Move::Skip, -4, 2, "number 2"},  {Move::Skip, 1, 3, "number 3"},
+        {Move::Skip, 1, 2, "number 2"},  {Move::Skip, 2, 4, "number 4"},  {Move::Skip, 10, 6, "number 0"},
+        {Move::Skip, 1, 6, "number 0"},  {Move::Skip, -1, 5, "number 5"}, {Move::Skip, -100, 1, "number 1"},
+        {Move::Skip, -1, 1, "number 1"}, {Move::GoTo, 3, 3, "number 3"},  {Move::Skip, 0, 3, "number 3"},
+        {Move::GoTo, 99, 6, "number 0"}, {Move::GoTo, 0, 1, "number 1"},  {Move::GoTo, 5, 5, "number 5"},
+        {Move::Skip, 1, 6, "number 0"},  {Move::Skip, -4, 2, "number 2"}, {Move::Skip, 1, 3, "number 3"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE((step.move == Move::Skip ? "skip " : "goTo ") + std::to_string(step.by));
@@ -583,8 +582,8 @@ TEST_F(SqltabTest, LargeResultOpensWithoutAnAllocationPerField)
     constexpr std::size_t rows = 20000;
     const std::size_t before = allocationCount.load();
     ASSERT_TRUE(opens("SELECT seq AS n, CONCAT('item number ', seq) AS description, seq * 1.5 AS price "
-                           "FROM seq_1_to_20000",
-                           "big"));
+                      "FROM seq_1_to_20000",
+                      "big"));
     const std::size_t allocations = allocationCount.load() - before;
     // A few for the area itself; a copy of the rows would make thousands.
     EXPECT_LT(allocations, rows / 20);

@@ -51,8 +51,7 @@ void pressButton(QWidget* dialog, const QString& caption)
     ADD_FAILURE() << "no button \"" << caption.toStdString() << "\" in " << dialog->windowTitle().toStdString();
 }
 
-ModalAnswerer::ModalAnswerer()
-    : timer_(new QTimer)
+ModalAnswerer::ModalAnswerer() : timer_(new QTimer)
 {
     timer_->setInterval(10);
     QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });

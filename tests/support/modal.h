@@ -22,8 +22,8 @@ namespace kivtest {
 struct SeenBox {
     QString title;
     QString text;
-    QString icon;            // "question", "information", "warning", "critical", "none"
-    QStringList buttons;     // button captions as shown
+    QString icon;        // "question", "information", "warning", "critical", "none"
+    QStringList buttons; // button captions as shown
 };
 
 SeenBox describe(QMessageBox* box);

@@ -35,8 +35,7 @@ bool TestServer::start() { return runCtl("start"); }
 
 void AdminConnection::Closer::operator()(st_mysql* handle) const { mysql_close(handle); }
 
-AdminConnection::AdminConnection(bool asRoot)
-    : mysql_(mysql_init(nullptr))
+AdminConnection::AdminConnection(bool asRoot) : mysql_(mysql_init(nullptr))
 {
     if (!mysql_) {
         ADD_FAILURE() << "mysql_init failed";
@@ -46,8 +45,8 @@ AdminConnection::AdminConnection(bool asRoot)
     const std::string user = asRoot ? env("KIVTEST_ROOT_USER", "root") : TestServer::user();
     const std::string password = asRoot ? std::string() : TestServer::password();
     const std::string socket = TestServer::socket();
-    if (!mysql_real_connect(mysql_.get(), "localhost", user.c_str(), password.c_str(),
-                            TestServer::database().c_str(), 0, socket.empty() ? nullptr : socket.c_str(), 0)) {
+    if (!mysql_real_connect(mysql_.get(), "localhost", user.c_str(), password.c_str(), TestServer::database().c_str(),
+                            0, socket.empty() ? nullptr : socket.c_str(), 0)) {
         ADD_FAILURE() << "test connection failed: " << mysql_errno(mysql_.get()) << " " << mysql_error(mysql_.get());
         mysql_.reset();
     }
@@ -106,9 +105,8 @@ std::optional<std::string> AdminConnection::scalar(const std::string& sql)
 
 int AdminConnection::programConnections()
 {
-    const auto count = scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" +
-                              TestServer::user() + "' AND DB = '" + TestServer::database() +
-                              "' AND ID <> CONNECTION_ID()");
+    const auto count = scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" + TestServer::user()
+                              + "' AND DB = '" + TestServer::database() + "' AND ID <> CONNECTION_ID()");
     return count ? std::stoi(*count) : -1;
 }
 

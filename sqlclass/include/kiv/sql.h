@@ -28,8 +28,7 @@ public:
     // Connects with server, user, password and database. False, with
     // cErrorDesc set to the catalogue's "connection failed" text, when no
     // connection could be made.
-    bool Connect(std::string_view server, std::string_view user, std::string_view password,
-                 std::string_view database);
+    bool Connect(std::string_view server, std::string_view user, std::string_view password, std::string_view database);
 
     // Runs the query and opens its rows as the work area `alias`, current and
     // on its first row. False with the open's error description (the server's
