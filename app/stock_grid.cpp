@@ -55,6 +55,60 @@ std::string cellText(const Value& value)
     return {};
 }
 
+ListCells::ListCells(const sqltab::WorkArea& area) : area_(area)
+{
+    static constexpr std::array<std::string_view, 5> kNames{"code", "description", "location", "stock", "price"};
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        Source& source = sources_[i];
+        source.index = area.columnIndex(kNames[i]);
+        if (source.index < 0)
+            continue;
+        const auto index = static_cast<std::size_t>(source.index);
+        source.kind = area.columnKind(index);
+        source.decimals = area.columnDecimals(index);
+    }
+}
+
+const std::array<std::string_view, 5>& ListCells::current()
+{
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        cells_[i] = cell(sources_[i], i == 0);
+    return cells_;
+}
+
+std::string_view ListCells::cell(Source& source, bool isCode)
+{
+    if (source.index < 0)
+        return {};
+    const auto index = static_cast<std::size_t>(source.index);
+    const std::string_view text = area_.fieldText(index);
+    switch (source.kind) {
+    case Kind::Text:
+    case Kind::LongText:
+        // NULL and past the end give "" either way, as the Value would.
+        return trimmedView(text);
+    case Kind::Number:
+        if (!Decimal::isPlainText(text, source.decimals))
+            break;
+        if (!isCode)
+            return text;
+        if (source.decimals == 0 && !text.starts_with('-')) {
+            if (text.size() >= 4)
+                return text;
+            source.spare.assign(4 - text.size(), '0');
+            source.spare += text;
+            return source.spare;
+        }
+        break;
+    default: break;
+    }
+    // Zero-filled, negative or floating numbers, dates and NULL numbers take
+    // the Value's way.
+    const Value value = area_.field(index);
+    source.spare = isCode ? codeText(value) : cellText(value);
+    return source.spare;
+}
+
 std::string rowCondition(std::string_view codeText)
 {
     std::string condition = "code = \"";

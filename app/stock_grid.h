@@ -6,6 +6,7 @@
 #include "core/decimal.h"
 #include "core/value.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,34 @@ std::string codeText(const Value& code);
 // Columns 2 to 5: texts trimmed, numbers as decimal text with their decimals,
 // NULL as "".
 std::string cellText(const Value& value);
+
+// The five cells of the list for each row of a work area on kivtest, exactly
+// as codeText() and cellText() give them from the row's fields. A refresh
+// lists every row of the table, so the columns are looked up once, and a text
+// or a number that the server already sent as it is shown is passed on as a
+// view of the area's own memory instead of becoming a Value first. A column
+// that another program dropped shows as empty cells.
+class ListCells {
+public:
+    explicit ListCells(const sqltab::WorkArea& area);
+
+    // The cells of the area's current row, code first; valid until the next
+    // call or until the area closes.
+    const std::array<std::string_view, 5>& current();
+
+private:
+    struct Source {
+        int index = -1;
+        Kind kind = Kind::Absent;
+        int decimals = -1;
+        std::string spare; // a cell that had to be written out
+    };
+    std::string_view cell(Source& source, bool isCode);
+
+    const sqltab::WorkArea& area_;
+    std::array<Source, 5> sources_;
+    std::array<std::string_view, 5> cells_;
+};
 
 // The row condition for a code text: code = "<text>". The server compares the
 // quoted text with the numeric column as a number, so leading zeros and the

@@ -5,18 +5,7 @@
 #include "guikit/gui_kit.h"
 #include "sqltab/sqltab.h"
 
-#include <array>
-
 namespace kiv::app {
-
-namespace {
-
-Value fieldAt(const sqltab::WorkArea& area, int index)
-{
-    return index < 0 ? Value() : area.field(static_cast<std::size_t>(index));
-}
-
-} // namespace
 
 void TEST_UPDATE_ACTION()
 {
@@ -31,18 +20,10 @@ void TEST_UPDATE_ACTION()
     if (!area)
         return;
 
-    // Columns are looked up once: the table may hold a million rows, and a
-    // lookup by name per field would cost more than the fetch. A column that
-    // another program dropped shows as empty cells.
-    const std::array<int, 5> columns{area->columnIndex("code"), area->columnIndex("description"),
-                                     area->columnIndex("location"), area->columnIndex("stock"),
-                                     area->columnIndex("price")};
-    std::array<std::string, 5> texts;
+    stock::ListCells cells(*area);
     for (; !area->eof(); area->skip()) {
-        texts[0] = stock::codeText(fieldAt(*area, columns[0]));
-        for (std::size_t i = 1; i < texts.size(); ++i)
-            texts[i] = stock::cellText(fieldAt(*area, columns[i]));
-        gui::gridAddItem(stock::kWindow, stock::kGrid, {texts[0], texts[1], texts[2], texts[3], texts[4]});
+        const auto& row = cells.current();
+        gui::gridAddItem(stock::kWindow, stock::kGrid, {row[0], row[1], row[2], row[3], row[4]});
     }
 }
 

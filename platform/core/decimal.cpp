@@ -1,7 +1,9 @@
 #include "core/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 
 namespace kiv {
 
@@ -29,8 +31,13 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string digitsOf(Int magnitude)
 {
-    if (magnitude == 0)
-        return "0";
+    // Counts and prices fit in 64 bits: converted by the library without a
+    // division of 128-bit numbers per digit.
+    if (magnitude <= std::numeric_limits<std::uint64_t>::max()) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude)).ptr;
+        return std::string(buffer, end);
+    }
     std::string digits;
     while (magnitude > 0) {
         digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -153,6 +160,35 @@ Decimal Decimal::leadingNumber(std::string_view text)
     if (!anyDigit)
         return Decimal();
     return parse(text.substr(begin, i - begin)).value_or(Decimal());
+}
+
+bool Decimal::isPlainText(std::string_view text, int decimals)
+{
+    if (decimals < 0)
+        return false;
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    const std::size_t firstDigit = i;
+    bool nonZero = false;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        nonZero = nonZero || text[i] != '0';
+    const std::size_t integerDigits = i - firstDigit;
+    if (integerDigits == 0 || (integerDigits > 1 && text[firstDigit] == '0'))
+        return false;
+    if (decimals > 0) {
+        if (i == text.size() || text[i] != '.')
+            return false;
+        ++i;
+        for (int d = 0; d < decimals; ++d, ++i) {
+            if (i == text.size() || !isDigit(text[i]))
+                return false;
+            nonZero = nonZero || text[i] != '0';
+        }
+    }
+    if (i != text.size())
+        return false;
+    if (firstDigit == 1 && !nonZero)
+        return false; // "-0"
+    return integerDigits + static_cast<std::size_t>(decimals) <= kMaxDigits;
 }
 
 int Decimal::decimals() const { return scale_; }

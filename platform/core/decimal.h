@@ -37,6 +37,13 @@ public:
     // two decimals, "7" gives 7, a text without a number gives 0.
     static Decimal leadingNumber(std::string_view text);
 
+    // True when `text` is exactly what toText() writes for the value it
+    // holds with `decimals` decimals: an optional minus, no leading zero, a
+    // point and exactly that many decimals (none for 0), never "-0", and no
+    // more digits than the coefficient holds. Such a text can be shown as it
+    // stands, without being read as a number first.
+    static bool isPlainText(std::string_view text, int decimals);
+
     int decimals() const;
     bool isNegative() const;
     bool isZero() const;

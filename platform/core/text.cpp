@@ -10,7 +10,7 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 } // namespace
 
-std::string trimmed(std::string_view text)
+std::string_view trimmedView(std::string_view text)
 {
     std::size_t begin = 0;
     while (begin < text.size() && isLeadingSpace(text[begin]))
@@ -18,8 +18,10 @@ std::string trimmed(std::string_view text)
     std::size_t end = text.size();
     while (end > begin && text[end - 1] == ' ')
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 bool isBlank(std::string_view text)
 {

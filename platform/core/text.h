@@ -8,6 +8,8 @@ namespace kiv {
 // Leading blanks, tabs, line feeds and carriage returns and trailing blanks
 // removed; trailing tabs, line feeds and carriage returns stay.
 std::string trimmed(std::string_view text);
+// The same, as a view into `text`.
+std::string_view trimmedView(std::string_view text);
 
 // True for "" and for texts of blanks, tabs, carriage returns and line feeds only.
 bool isBlank(std::string_view text);

@@ -51,6 +51,55 @@ TEST_F(RefreshTest, ShowsNullsAsEmptyCellsAndLongCodesWhole)
     EXPECT_EQ(apptest::gridRows(), expected);
 }
 
+// Another program may have changed the table's columns: every cell still
+// shows what its value is, whether or not the server's text can be shown as
+// it came.
+TEST_F(RefreshTest, ColumnsOfOtherTypesShowTheirValues)
+{
+    const struct {
+        const char* columns;
+        std::vector<std::string> tuples;
+        const char* change; // after the rows are in; nullptr for none
+        Rows expected;
+    } cases[] = {
+        {"code INT(4) UNSIGNED ZEROFILL, description TEXT, location DATE, stock INT, price FLOAT",
+         {"(42, '  long text  ', '2024-01-05', -7, 1.5)", "(12345, 'x', '0000-00-00', 0, -0.25)",
+          "(7, NULL, NULL, 123, 100)"},
+         nullptr,
+         {{"0007", "", "", "123", "100"},
+          {"0042", "long text", "2024-01-05", "-7", "1.5"},
+          {"12345", "x", "", "0", "-0.25"}}},
+        {"code INT, description VARCHAR(10), location CHAR(3), stock DECIMAL(10,2), price DOUBLE(10,3)",
+         {"(-5, 'a\\t', ' b', -0.5, 2.5)", "(-12345, '', 'c', 0, -1)", "(0, 'z', 'd', 12.34, 0.05)",
+          "(99999, 'y', 'e', -0.00, 1e6)"},
+         nullptr,
+         {{"-12345", "", "c", "0.00", "-1.000"},
+          {"-005", "a\t", "b", "-0.50", "2.500"},
+          {"0000", "z", "d", "12.34", "0.050"},
+          {"99999", "y", "e", "0.00", "1000000.000"}}},
+        {"code DECIMAL(6,2), description CHAR(5), location CHAR(1), stock BIGINT UNSIGNED, price DECIMAL(38,0)",
+         {"(7.5, 'q', 'l', 18446744073709551615, 12345678901234567890123456789012345678)", "(12.49, 'r', 'l', 1, 0)"},
+         "ALTER TABLE kivtest DROP COLUMN location",
+         {{"0008", "q", "", "18446744073709551615", "12345678901234567890123456789012345678"},
+          {"0012", "r", "", "1", "0"}}},
+    };
+    openStockWindow();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.columns);
+        ASSERT_EQ(db_->exec("DROP TABLE kivtest"), 0u);
+        ASSERT_EQ(
+            db_->exec(std::string("CREATE TABLE kivtest (id INT AUTO_INCREMENT PRIMARY KEY, ") + test.columns + ")"),
+            0u);
+        insert(test.tuples);
+        if (test.change) {
+            ASSERT_EQ(db_->exec(test.change), 0u);
+        }
+        kiv::app::TEST_UPDATE_ACTION();
+        EXPECT_EQ(apptest::gridRows(), test.expected);
+        apptest::expectNothingOpen();
+    }
+}
+
 TEST_F(RefreshTest, RefillsInsteadOfAppending)
 {
     insert({"(1, 'a', 'b', 1, 1)"});

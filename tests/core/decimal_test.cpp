@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kiv {
 namespace {
 
@@ -141,6 +143,56 @@ TEST(Decimal, ToDoubleIsTheNearestDouble)
 {
     EXPECT_EQ(Decimal::parse("0.1")->toDouble(), 0.1);
     EXPECT_EQ(Decimal::parse("-12.50")->toDouble(), -12.5);
+}
+
+TEST(Decimal, PlainTextIsExactlyWhatToTextWrites)
+{
+    const struct {
+        const char* text;
+        int decimals;
+        bool plain;
+    } cases[] = {
+        {"0", 0, true},
+        {"42", 0, true},
+        {"-42", 0, true},
+        {"18446744073709551615", 0, true},
+        {"12.50", 2, true},
+        {"0.05", 2, true},
+        {"-0.05", 2, true},
+        {"99999999999999.99", 2, true},
+        {"12345678901234567890123456789012345678", 0, true},
+        {"0042", 0, false}, // ZEROFILL
+        {"00", 0, false},
+        {"-0", 0, false},
+        {"-0.00", 2, false},
+        {"12.5", 2, false},
+        {"12.500", 2, false},
+        {"12.", 0, false},
+        {"12", 2, false},
+        {".50", 2, false},
+        {"+3", 0, false},
+        {"1e5", 0, false},
+        {"1.5", -1, false}, // FLOAT without a declared scale
+        {"", 0, false},
+        {"-", 0, false},
+        {" 7", 0, false},
+        {"7 ", 0, false},
+        {"123456789012345678901234567890123456789", 0, false}, // beyond the coefficient
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.decimals));
+        EXPECT_EQ(Decimal::isPlainText(c.text, c.decimals), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(Decimal::parse(c.text)->withDecimals(c.decimals).toText(), c.text);
+        }
+    }
+    // Every text that toText() writes passes, whatever its size.
+    for (const char* input : {"0", "1", "-1", "0.001", "-123.4567", "9223372036854775807", "18446744073709551616",
+                              "-99999999999999999999999999999999999999", "100000000000000000000"}) {
+        const Decimal value = *Decimal::parse(input);
+        SCOPED_TRACE(input);
+        EXPECT_TRUE(Decimal::isPlainText(value.toText(), value.decimals()));
+    }
 }
 
 } // namespace

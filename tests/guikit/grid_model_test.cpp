@@ -5,9 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QString>
+#include <QVariant>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -141,6 +151,203 @@ TEST(GridModelTest, AMillionRowsInOneAnnouncement)
     EXPECT_EQ(model.cell(kRows - 1, 0), "0999999");
     EXPECT_EQ(model.cell(kRows - 1, 4), "9.99");
     EXPECT_EQ(model.cell(500000, 0), "0500000");
+}
+
+// `bytes` bytes of valid UTF-8 that begin with `tag` (ASCII): one- to
+// four-byte characters in turn, so that some straddle every length boundary;
+// an 'x' pads where the next character would not fit.
+std::string utf8Text(std::size_t bytes, std::string_view tag, unsigned seed)
+{
+    static const char* const kPieces[] = {"a", "é", "✓", "😀", "ß", "€", "Z", "𝄞"};
+    std::string out(tag.substr(0, bytes));
+    out.reserve(bytes);
+    for (unsigned k = seed; out.size() < bytes; ++k) {
+        std::string_view piece = kPieces[k % 8];
+        if (piece.size() > bytes - out.size())
+            piece = "x";
+        out += piece;
+    }
+    return out;
+}
+
+// Where two byte strings first differ, readable even for megabytes.
+std::string difference(std::string_view got, std::string_view want)
+{
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size());
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+    if (at.first == got.end())
+        return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "byte %zu is 0x%02X instead of 0x%02X",
+                  static_cast<std::size_t>(at.first - got.begin()), static_cast<unsigned char>(*at.first),
+                  static_cast<unsigned char>(*at.second));
+    return text;
+}
+
+// cell() gives `want` exactly and, for UTF-8, data() shows the same text.
+::testing::AssertionResult holdsText(const GridModel& model, int row, int column, const std::string& want,
+                                     bool utf8 = true)
+{
+    const std::string wrong = difference(model.cell(row, column), want);
+    if (!wrong.empty())
+        return ::testing::AssertionFailure() << "cell(" << row << ", " << column << "): " << wrong;
+    if (!utf8)
+        return ::testing::AssertionSuccess();
+    const QVariant shown = model.index(row, column).data();
+    if (!shown.isValid())
+        return ::testing::AssertionFailure() << "data(" << row << ", " << column << ") is empty";
+    const QByteArray back = shown.toString().toUtf8();
+    const std::string wrongShown =
+        difference(std::string_view(back.constData(), static_cast<std::size_t>(back.size())), want);
+    if (!wrongShown.empty())
+        return ::testing::AssertionFailure() << "data(" << row << ", " << column << ") against cell(): " << wrongShown;
+    return ::testing::AssertionSuccess();
+}
+
+void appendRow(GridModel& model, const std::vector<std::string>& texts)
+{
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    model.appendRow(views);
+}
+
+TEST(GridModelTest, CellLengthsAroundTheLongForm)
+{
+    // A length takes one byte below 255 and five from 255 on; chunks start
+    // at 64 KiB and a row larger than the chunk gets one of its own.
+    const std::size_t kLengths[] = {0, 1, 254, 255, 256, 65535, 65536, 70000};
+    GridModel model(threeColumns());
+    std::vector<std::vector<std::string>> rows;
+    unsigned seed = 0;
+    // First, a row larger than the first chunk.
+    rows.push_back({"", utf8Text(70000, "first", ++seed), "x"});
+    for (const std::size_t length : kLengths) {
+        const std::string tag = std::to_string(length);
+        rows.push_back({utf8Text(length, "a" + tag, ++seed), "mid", utf8Text(length, "c" + tag, ++seed)});
+        rows.push_back({"", utf8Text(length, "b" + tag, ++seed), ""});
+    }
+    // Larger than the second chunk (128 KiB), then short rows after it.
+    rows.push_back({utf8Text(200000, "big", ++seed), "", utf8Text(255, "c", ++seed)});
+    rows.push_back({"after", "the", "big row"});
+
+    // Bytes that are not UTF-8, the long-form mark 0xFF and zero bytes among
+    // them, right after the length: cell() only.
+    std::string raw254(254, '\xFF'), raw255(255, '\0'), raw256(256, '\xFE');
+    raw254[1] = '\0';
+    raw255[0] = '\xFF';
+    raw256[0] = '\0';
+    raw256[255] = '\xFF';
+    const std::vector<std::string> rawRow = {raw254, raw255, raw256};
+
+    for (const auto& row : rows)
+        appendRow(model, row);
+    appendRow(model, rawRow);
+    model.flush();
+    const int rawIndex = static_cast<int>(rows.size());
+    ASSERT_EQ(model.rowCount(), rawIndex + 1);
+
+    for (int row = 0; row < rawIndex; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_TRUE(
+                holdsText(model, row, column, rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+    for (int column = 0; column < 3; ++column)
+        EXPECT_TRUE(holdsText(model, rawIndex, column, rawRow[static_cast<std::size_t>(column)], false));
+}
+
+TEST(GridModelTest, RowsAcrossChunkAndBlockBoundaries)
+{
+    constexpr int kBlock = GridModel::kRowsPerBlock;
+    struct Shape {
+        const char* name;
+        int columns;
+        int rows;
+        std::function<std::size_t(int row, int column)> length;
+    };
+    // Big cells among the mixed rows: larger than the first chunk, at the
+    // last row and first row of a block, and larger than the largest chunk.
+    const std::map<std::pair<int, int>, std::size_t> bigCell = {
+        {{0, 1}, 70000},
+        {{kBlock - 1, 2}, 65536},
+        {{kBlock, 0}, 255},
+        {{12000, 1}, std::size_t{1} << 20},
+        {{30000, 0}, std::size_t{9} << 20},
+        {{30001, 2}, 70000},
+    };
+    const std::size_t kMixed[] = {0, 3, 12, 40, 254, 255, 256, 511, 1000, 2, 5, 80};
+    const Shape shapes[] = {
+        // 16 bytes a row: the 64 KiB first chunk and the first block end on
+        // the same row; the next chunk holds two blocks.
+        {"16-byte rows", 1, 3 * kBlock + 5, [](int, int) -> std::size_t { return 15; }},
+        // 32 bytes a row: the first chunk ends in mid-block, the second
+        // chunk and the second block on the same row.
+        {"32-byte rows", 1, 3 * kBlock + 5, [](int, int) -> std::size_t { return 31; }},
+        // A first row of 17 bytes, then rows of 16: the first chunk ends with
+        // 15 bytes free, one too few for the next row.
+        {"one byte short", 1, 2 * kBlock + 5, [](int row, int) -> std::size_t { return row == 0 ? 16 : 15; }},
+        // Four empty cells, 4 bytes: blocks close by count in one chunk.
+        {"empty rows", 4, 5 * kBlock + 3,
+         [](int row, int column) -> std::size_t { return row % 1000 == 999 && column == 3 ? 1 : 0; }},
+        // A few hundred bytes a row, long and short forms mixed: chunks of
+        // all sizes up to 8 MiB, blocks closed by their chunk and by count.
+        {"mixed rows", 3, 50000,
+         [&](int row, int column) -> std::size_t {
+             if (const auto big = bigCell.find({row, column}); big != bigCell.end())
+                 return big->second;
+             return kMixed[static_cast<std::size_t>(row * 3 + column * 5 + row / 7) % std::size(kMixed)];
+         }},
+    };
+
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        GridModel model(
+            std::vector<GridColumn>(static_cast<std::size_t>(shape.columns), GridColumn{"c", 50, Align::Left}));
+        const auto text = [&](int row, int column) {
+            const std::string tag = "r" + std::to_string(row) + "c" + std::to_string(column) + ":";
+            return utf8Text(shape.length(row, column), tag, static_cast<unsigned>(row * 7 + column));
+        };
+        std::vector<std::string> texts(static_cast<std::size_t>(shape.columns));
+        for (int row = 0; row < shape.rows; ++row) {
+            for (int column = 0; column < shape.columns; ++column)
+                texts[static_cast<std::size_t>(column)] = text(row, column);
+            appendRow(model, texts);
+        }
+        ASSERT_EQ(model.storedRows(), shape.rows);
+        model.flush();
+        ASSERT_EQ(model.rowCount(), shape.rows);
+
+        int failures = 0;
+        for (int row = 0; row < shape.rows && failures < 10; ++row)
+            for (int column = 0; column < shape.columns; ++column)
+                if (!holdsText(model, row, column, text(row, column))) {
+                    ADD_FAILURE() << holdsText(model, row, column, text(row, column)).message();
+                    ++failures;
+                }
+        EXPECT_EQ(model.cell(shape.rows, 0), "");
+    }
+}
+
+TEST(GridModelTest, RefusesARowOverOneGibibyteAndKeepsTheRest)
+{
+    // 1025 cells that all view the same real mebibyte: 1025 MiB of text,
+    // refused on its size before anything is copied.
+    constexpr std::size_t kCells = 1025;
+    const std::string mebibyte(std::size_t{1} << 20, 'm');
+    GridModel model(std::vector<GridColumn>(kCells, GridColumn{"c", 50, Align::Left}));
+    const std::vector<std::string_view> small(kCells, "ok");
+    model.appendRow(small);
+
+    const std::vector<std::string_view> huge(kCells, mebibyte);
+    EXPECT_THROW(model.appendRow(huge), std::length_error);
+    EXPECT_EQ(model.storedRows(), 1);
+
+    std::vector<std::string_view> next(kCells, "next");
+    model.appendRow(next);
+    model.flush();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.cell(0, 0), "ok");
+    EXPECT_EQ(model.cell(0, kCells - 1), "ok");
+    EXPECT_EQ(model.cell(1, 0), "next");
+    EXPECT_EQ(model.cell(1, kCells - 1), "next");
 }
 
 } // namespace
