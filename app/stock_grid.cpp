@@ -161,6 +161,17 @@ int textLimit(std::string_view text, int minimum)
     return std::max(minimum, units);
 }
 
+std::optional<SelectedItem> selectedItem()
+{
+    const int row = selectedRow();
+    if (row == 0)
+        return std::nullopt;
+    std::string code = trimmed(cell(row, kCode));
+    if (!isAddressable(code))
+        return std::nullopt;
+    return SelectedItem{row, std::move(code)};
+}
+
 int selectedRow() { return gui::gridValue(kWindow, kGrid); }
 
 int rowCount() { return gui::gridItemCount(kWindow, kGrid); }

@@ -7,6 +7,7 @@
 #include "core/value.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,15 @@ enum class Texts { Data, Expressions };
 // object of its own that is destroyed on every exit; false when the class
 // reported a failure.
 bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
+
+// The selected row and its code, trimmed, for an action that changes that
+// item; nothing when no row is selected, or when the row has no code (after
+// telling the user, as isAddressable does).
+struct SelectedItem {
+    int row = 0;
+    std::string code;
+};
+std::optional<SelectedItem> selectedItem();
 
 // Grid access on the stock window.
 int selectedRow();

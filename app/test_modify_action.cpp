@@ -4,18 +4,18 @@
 #include "core/text.h"
 #include "guikit/gui_kit.h"
 
+#include <optional>
 #include <vector>
 
 namespace kiv::app {
 
 void TEST_MODIFY_ACTION()
 {
-    const int row = stock::selectedRow();
-    if (row == 0)
+    const std::optional<stock::SelectedItem> item = stock::selectedItem();
+    if (!item)
         return;
-    const std::string code = trimmed(stock::cell(row, stock::kCode));
-    if (!stock::isAddressable(code))
-        return;
+    const int row = item->row;
+    const std::string& code = item->code;
     const std::string description = trimmed(stock::cell(row, stock::kDescription));
     const std::string location = trimmed(stock::cell(row, stock::kLocation));
     const Decimal stockCount = Decimal::leadingNumber(trimmed(stock::cell(row, stock::kStock)));

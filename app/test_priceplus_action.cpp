@@ -1,18 +1,17 @@
 #include "app.h"
 #include "stock_grid.h"
 
-#include "core/text.h"
+#include <optional>
 
 namespace kiv::app {
 
 void TEST_PRICEPLUS_ACTION()
 {
-    const int row = stock::selectedRow();
-    if (row == 0)
+    const std::optional<stock::SelectedItem> item = stock::selectedItem();
+    if (!item)
         return;
-    const std::string code = trimmed(stock::cell(row, stock::kCode));
-    if (!stock::isAddressable(code))
-        return;
+    const int row = item->row;
+    const std::string& code = item->code;
 
     // The no-quote marker makes the class send the expression as it stands,
     // so the server raises the stored price, not the one shown.

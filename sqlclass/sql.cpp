@@ -130,13 +130,7 @@ bool SQL::Insert(const Value& cTable, const Value& aHash)
     clearError();
     cCommandWhere->clear();
     *cCommandBuffer = "INSERT INTO " + cTable.text() + " SET ";
-    const ColumnMap& columns = aHash.map();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (!Field(columns.key(i), columns.value(i)))
-            break;
-    if (!lError_)
-        Exec();
-    return !lError_;
+    return fieldsThenExec(aHash.map());
 }
 
 bool SQL::Update(const Value& cTable, const Value& cWhere, const Value& aHash)
@@ -153,7 +147,11 @@ bool SQL::Update(const Value& cTable, const Value& cWhere, const Value& aHash)
     // failure from before decides and nothing is sent.
     *cCommandWhere = cWhere.text();
     *cCommandBuffer = "UPDATE " + cTable.text() + " SET ";
-    const ColumnMap& columns = aHash.map();
+    return fieldsThenExec(aHash.map());
+}
+
+bool SQL::fieldsThenExec(const ColumnMap& columns)
+{
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (!Field(columns.key(i), columns.value(i)))
             break;

@@ -41,7 +41,8 @@ public:
     // Appends a row to the storage; the view learns of it at the next
     // flush(), which is queued on the event loop at the first pending row.
     // The row must hold exactly columnCount() texts (the caller checks).
-    // Throws std::length_error for a row of more than 1 GiB of text.
+    // Throws std::length_error for a row that would take more than 1 GiB of
+    // storage (its texts and their lengths).
     void appendRow(std::initializer_list<std::string_view> texts);
     void appendRow(const std::vector<std::string_view>& texts);
     void appendRow(const std::string_view* texts, std::size_t count);

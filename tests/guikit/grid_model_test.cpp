@@ -3,6 +3,8 @@
 
 #include "guikit/grid_model.h"
 
+#include "support/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -170,26 +172,11 @@ std::string utf8Text(std::size_t bytes, std::string_view tag, unsigned seed)
     return out;
 }
 
-// Where two byte strings first differ, readable even for megabytes.
-std::string difference(std::string_view got, std::string_view want)
-{
-    if (got.size() != want.size())
-        return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size());
-    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-    if (at.first == got.end())
-        return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "byte %zu is 0x%02X instead of 0x%02X",
-                  static_cast<std::size_t>(at.first - got.begin()), static_cast<unsigned char>(*at.first),
-                  static_cast<unsigned char>(*at.second));
-    return text;
-}
-
 // cell() gives `want` exactly and, for UTF-8, data() shows the same text.
 ::testing::AssertionResult holdsText(const GridModel& model, int row, int column, const std::string& want,
                                      bool utf8 = true)
 {
-    const std::string wrong = difference(model.cell(row, column), want);
+    const std::string wrong = kivtest::firstDifference(model.cell(row, column), want);
     if (!wrong.empty())
         return ::testing::AssertionFailure() << "cell(" << row << ", " << column << "): " << wrong;
     if (!utf8)
@@ -199,7 +186,7 @@ std::string difference(std::string_view got, std::string_view want)
         return ::testing::AssertionFailure() << "data(" << row << ", " << column << ") is empty";
     const QByteArray back = shown.toString().toUtf8();
     const std::string wrongShown =
-        difference(std::string_view(back.constData(), static_cast<std::size_t>(back.size())), want);
+        kivtest::firstDifference(std::string_view(back.constData(), static_cast<std::size_t>(back.size())), want);
     if (!wrongShown.empty())
         return ::testing::AssertionFailure() << "data(" << row << ", " << column << ") against cell(): " << wrongShown;
     return ::testing::AssertionSuccess();

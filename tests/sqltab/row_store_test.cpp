@@ -5,6 +5,8 @@
 
 #include "sqltab/row_store.h"
 
+#include "support/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,22 +110,6 @@ void append(RowStore& store, const Row& row, Layout layout)
             std::memset(const_cast<char*>(fields[i]), 0xCC, lengths[i]);
 }
 
-// Where two byte strings first differ, for a readable failure even when
-// they are megabytes long.
-std::string difference(std::string_view got, std::string_view want)
-{
-    if (got.size() != want.size())
-        return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size());
-    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-    if (at.first == got.end())
-        return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "byte %zu is 0x%02X instead of 0x%02X",
-                  static_cast<std::size_t>(at.first - got.begin()), static_cast<unsigned char>(*at.first),
-                  static_cast<unsigned char>(*at.second));
-    return text;
-}
-
 // Decodes row `index` with `hint` and compares it with `want`; fields and
 // null flags start out wrong so that a field not written shows, and a
 // sentinel after the last field must stay untouched.
@@ -148,7 +134,7 @@ std::string difference(std::string_view got, std::string_view want)
         if (nulls[i])
             return ::testing::AssertionFailure()
                    << "row " << index << " field " << i << ": NULL instead of " << want[i]->size() << " bytes";
-        const std::string wrong = difference(fields[i], *want[i]);
+        const std::string wrong = kivtest::firstDifference(fields[i], *want[i]);
         if (!wrong.empty())
             return ::testing::AssertionFailure() << "row " << index << " field " << i << ": " << wrong;
     }
@@ -333,7 +319,7 @@ TEST(RowStoreTest, HundredsOfThousandsOfRowsAcrossChunks)
         append(store, rowAt(i), layouts[i % 3]);
     ASSERT_EQ(store.size(), kRows);
     EXPECT_EQ(first[1].data(), firstData);
-    EXPECT_EQ(difference(first[1], *rowAt(0)[1]), "") << "row 0 after the store grew";
+    EXPECT_EQ(kivtest::firstDifference(first[1], *rowAt(0)[1]), "") << "row 0 after the store grew";
 
     // In order with one hint: it follows the rows from chunk to chunk.
     std::vector<std::size_t> chunkOf(kRows);

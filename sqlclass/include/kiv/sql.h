@@ -85,6 +85,9 @@ private:
     friend class SqlTestAccess;
 
     bool Field(const std::string& column, const Value& value);
+    // Adds every column of the map to the statement begun in cCommandBuffer
+    // and runs it, unless a Field failed. Returns !lError().
+    bool fieldsThenExec(const ColumnMap& columns);
     bool ShowMessage(const Value& cMessage);
     void HideMessage();
 
