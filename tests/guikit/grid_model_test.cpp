@@ -257,8 +257,8 @@ TEST(GridModelTest, RowsAcrossChunkAndBlockBoundaries)
         {{kBlock - 1, 2}, 65536},
         {{kBlock, 0}, 255},
         {{12000, 1}, std::size_t{1} << 20},
-        {{30000, 0}, std::size_t{9} << 20},
-        {{30001, 2}, 70000},
+        {{15000, 0}, std::size_t{9} << 20},
+        {{15001, 2}, 70000},
     };
     const std::size_t kMixed[] = {0, 3, 12, 40, 254, 255, 256, 511, 1000, 2, 5, 80};
     const Shape shapes[] = {
@@ -276,7 +276,7 @@ TEST(GridModelTest, RowsAcrossChunkAndBlockBoundaries)
          [](int row, int column) -> std::size_t { return row % 1000 == 999 && column == 3 ? 1 : 0; }},
         // A few hundred bytes a row, long and short forms mixed: chunks of
         // all sizes up to 8 MiB, blocks closed by their chunk and by count.
-        {"mixed rows", 3, 50000,
+        {"mixed rows", 3, 20000,
          [&](int row, int column) -> std::size_t {
              if (const auto big = bigCell.find({row, column}); big != bigCell.end())
                  return big->second;

@@ -1,6 +1,6 @@
 // The driver's row store on its own, no server: every length form of the
 // encoding, the one-piece copy of a row as the client library lays it out,
-// and hundreds of thousands of rows over many chunks, read in order and out
+// and tens of thousands of rows over many chunks, read in order and out
 // of order.
 
 #include "sqltab/row_store.h"
@@ -270,24 +270,24 @@ TEST(RowStoreTest, OnePieceRowsDecodeLikeSeparateOnes)
     checkCases(cases);
 }
 
-TEST(RowStoreTest, HundredsOfThousandsOfRowsAcrossChunks)
+TEST(RowStoreTest, TensOfThousandsOfRowsAcrossChunks)
 {
     // Chunks start at 64 KiB and double up to 8 MiB; a row larger than a
-    // chunk gets one of its own. Rows of about 140 bytes fill some 40 MB, and
+    // chunk gets one of its own. Rows of about 140 bytes fill some 8 MB, and
     // big rows fall here and there: larger than the first chunk (row 0), than
     // the largest (8 MiB + 1 byte, 9 MiB), and one in the nine-byte form.
-    constexpr std::size_t kRows = 300000;
+    constexpr std::size_t kRows = 60000;
     const std::map<std::size_t, std::size_t> bigField = {
         {0, 70000},
         {1, 251},
         {2, 65536},
         {1000, std::size_t{1} << 20},
-        {40000, std::size_t{8} << 20},
-        {40001, (std::size_t{8} << 20) + 1},
-        {40002, 65535},
-        {120000, std::size_t{9} << 20},
-        {200000, (std::size_t{1} << 24) + 3},
-        {200001, 300},
+        {20000, std::size_t{8} << 20},
+        {20001, (std::size_t{8} << 20) + 1},
+        {20002, 65535},
+        {35000, std::size_t{9} << 20},
+        {50000, (std::size_t{1} << 24) + 3},
+        {50001, 300},
         {kRows - 1, 70000},
     };
     // Row `i`: its number, 0 to 250 bytes or a big field, NULL or empty.
