@@ -21,7 +21,7 @@ constexpr char kEndOfFileMark = '\x1A';
 // No setting comes near this: host, user and database names are at most a
 // few hundred bytes. A bigger file is not a settings file; reading it whole
 // could take all memory (a sparse file of gigabytes costs no disk at all).
-constexpr std::size_t kMaxSettingBytes = 64 * 1024;
+constexpr std::size_t kMaxSettingBytes = std::size_t{64} * 1024;
 
 // Owns one file descriptor; closes it on every exit.
 struct FileCloser {

@@ -39,7 +39,7 @@ public:
             return alignment(index.column());
         if (role != Qt::DisplayRole)
             return {};
-        const QVariant value = QSqlQueryModel::data(index, Qt::DisplayRole);
+        QVariant value = QSqlQueryModel::data(index, Qt::DisplayRole);
         if (value.isNull())
             return QString();
         switch (index.column()) {

@@ -105,7 +105,9 @@ void addToTabOrder(WindowEntry& window, QWidget* control)
 // pending rows first so the paint shows them. Only the window system's
 // housekeeping runs meanwhile: a click that waits in the queue must not start
 // another action in the middle of the one that shows a progress window.
-void showAndPaint(QPointer<KitWindow> window)
+// The guard is taken by value: the registry entry that a caller may pass
+// can go away while events run here.
+void showAndPaint(QPointer<KitWindow> window) // NOLINT(performance-unnecessary-value-param)
 {
     constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents;
     for (QTableView* view : window->findChildren<QTableView*>())

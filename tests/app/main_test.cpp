@@ -68,7 +68,8 @@ const ReadCase kReadCases[] = {
     {"password: trailing stored CR LF stay", std::string("\x9F\x0D\x0A"), true, "a\xF3\xF6"},
     {"password: zero byte stays zero", std::string("\x9F\x00\x9E", 3), true, std::string("a\0b", 3)},
     {"binary: every byte value, kept whole", allBytes(), false, allBytes()},
-    {"the largest file that can hold a setting", std::string(64 * 1024, 'h'), false, std::string(64 * 1024, 'h')},
+    {"the largest file that can hold a setting", std::string(std::size_t{64} * 1024, 'h'), false,
+     std::string(std::size_t{64} * 1024, 'h')},
     {"one byte more is no settings file", std::string(64 * 1024 + 1, 'h'), false, ""},
 };
 

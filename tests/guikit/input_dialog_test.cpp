@@ -31,7 +31,7 @@ protected:
     void TearDown() override { setProcessLanguage("EN"); }
 
     // Opens the dialog and lets `answer` work on it; returns what it gave.
-    static std::vector<Value> run(const std::vector<InputField>& fields, std::function<void(QDialog*)> answer)
+    static std::vector<Value> run(const std::vector<InputField>& fields, const std::function<void(QDialog*)>& answer)
     {
         kivtest::ModalAnswerer answerer;
         answerer.then([answer](QWidget* widget) {

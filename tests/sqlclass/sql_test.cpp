@@ -112,7 +112,7 @@ protected:
         if (watched == window_ && event->type() == QEvent::Show)
             events.push_back("show:" + messageLabel()->text().toStdString());
         else if (watched == window_ && event->type() == QEvent::Hide)
-            events.push_back("hide");
+            events.emplace_back("hide");
         return false;
     }
 

@@ -37,7 +37,7 @@ std::string bytes(std::size_t length, unsigned seed)
     static constexpr unsigned char kMarks[] = {0x00, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
     std::string out(length, '\0');
     for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t value = i % 4 == 1 ? kMarks[(i / 4 + seed) % 6] : i * 131 + seed * 17 + i / 251;
+        const std::size_t value = i % 4 == 1 ? kMarks[(i / 4 + seed) % 6] : i * 131 + std::size_t{seed} * 17 + i / 251;
         out[i] = static_cast<char>(value & 0xFF);
     }
     return out;
@@ -260,7 +260,7 @@ TEST(RowStoreTest, OnePieceRowsDecodeLikeSeparateOnes)
     for (unsigned i = 0; i < 40; ++i)
         wide.push_back(bytes(250, 100 + i));
     rows.push_back(wide);
-    rows.push_back(Row(300, Field("z")));
+    rows.emplace_back(300, Field("z"));
 
     std::vector<Case> cases;
     for (const Row& row : rows)

@@ -381,7 +381,8 @@ TEST_F(SqltabTest, OpeningAQueryLeavesTheRecordAlone)
     EXPECT_EQ(sqltab::affectedRows(), 2u);
 
     ASSERT_FALSE(sqltab::execute("SELECT * FROM sqltab_missing", 0));
-    const std::string serverText = sqltab::lastErrorText();
+    // A copy, not a reference: the record is what must stay unchanged.
+    const std::string serverText = sqltab::lastErrorText(); // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_TRUE(opens("SELECT 1", "one"));
     EXPECT_NE(openError("SELEC 1", "bad"), std::nullopt);
     EXPECT_EQ(sqltab::lastErrorNumber(), kNoSuchTable);
@@ -392,7 +393,8 @@ TEST_F(SqltabTest, FailedOpensHaveTheirDescriptionInTheProcessLanguageAndOpenNot
 {
     ASSERT_NE(connectToServer(), 0);
     ASSERT_FALSE(sqltab::execute("SELEC 1", 0));
-    const std::string refusal = sqltab::lastErrorText();
+    // A copy: later calls change the record.
+    const std::string refusal = sqltab::lastErrorText(); // NOLINT(performance-unnecessary-copy-initialization)
     ASSERT_NE(refusal, "");
 
     struct Language {
