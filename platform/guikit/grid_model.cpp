@@ -2,11 +2,8 @@
 
 #include <QMetaObject>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace kiv::gui {
@@ -17,19 +14,12 @@ namespace {
 // from the 32-bit limit.
 constexpr std::size_t kMaxRowBytes = std::size_t{1} << 30;
 
-constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
-constexpr std::size_t kLargestChunkBytes = std::size_t{8} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-constexpr std::size_t kPageBytes = 4096;
-
 // A cell's length: one byte below this mark, else the mark and four bytes.
 constexpr unsigned char kLongMark = 255;
 
 std::size_t cellBytes(std::string_view text) { return text.size() + (text.size() < kLongMark ? 1 : 5); }
 
 } // namespace
-
-void GridChunkUnmapper::operator()(unsigned char* memory) const noexcept { munmap(memory, bytes); }
 
 GridModel::GridModel(std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
@@ -39,24 +29,11 @@ unsigned char* GridModel::reserveRow(std::size_t bytes)
 {
     const bool chunkFull = chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes;
     if (chunkFull) {
-        const std::size_t previous = chunks_.empty() ? 0 : chunks_.back().capacity;
-        std::size_t capacity = std::clamp(previous * 2, kFirstChunkBytes, kLargestChunkBytes);
-        capacity = std::max(capacity, (bytes + kPageBytes - 1) / kPageBytes * kPageBytes);
-        // Straight from the kernel: the memory goes back to the system when
-        // the grid is emptied, and a chunk never has to be copied to grow.
-        void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
+        // The memory goes back to the system when the grid is emptied, and
+        // a chunk never has to be copied to grow.
         Chunk chunk;
-        chunk.memory = std::unique_ptr<unsigned char, GridChunkUnmapper>(static_cast<unsigned char*>(mapped),
-                                                                         GridChunkUnmapper{capacity});
-#ifdef MADV_HUGEPAGE
-        // Filling a long list is dominated by first touches of fresh pages;
-        // huge pages take one fault where small ones take 512.
-        if (capacity >= kHugePageBytes)
-            madvise(mapped, capacity, MADV_HUGEPAGE);
-#endif
-        chunk.capacity = capacity;
+        chunk.memory = mapNextChunk(chunks_.empty() ? 0 : chunks_.back().capacity, bytes);
+        chunk.capacity = chunk.memory.get_deleter().bytes;
         chunks_.push_back(std::move(chunk));
     }
     Chunk& chunk = chunks_.back();

@@ -10,6 +10,7 @@
 // batch (flush()), so a long run of AddItem calls costs one insertion in the
 // view, not one per row.
 
+#include "core/chunk_memory.h"
 #include "guikit/gui_kit.h"
 
 #include <QAbstractTableModel>
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace kiv::gui {
-
-// Gives a chunk of grid storage back to the system.
-struct GridChunkUnmapper {
-    std::size_t bytes = 0;
-    void operator()(unsigned char* memory) const noexcept;
-};
 
 class GridModel : public QAbstractTableModel {
 public:
@@ -67,7 +62,7 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<unsigned char, GridChunkUnmapper> memory;
+        ChunkMemory memory;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };

@@ -1,18 +1,11 @@
 #include "sqltab/row_store.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace kiv::sqltab {
 
 namespace {
-
-constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
-constexpr std::size_t kLargestChunkBytes = std::size_t{8} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 constexpr unsigned char kNullMark = 251;
 constexpr unsigned char kTwoBytes = 252;
@@ -53,31 +46,12 @@ unsigned char* putLength(unsigned char* out, unsigned long length)
 
 } // namespace
 
-void ChunkUnmapper::operator()(unsigned char* memory) const noexcept { munmap(memory, bytes); }
-
 unsigned char* RowStore::reserve(std::size_t bytes)
 {
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
-        const std::size_t previous = chunks_.empty() ? 0 : chunks_.back().capacity;
-        const std::size_t page = 4096;
-        std::size_t capacity = std::clamp(previous * 2, kFirstChunkBytes, kLargestChunkBytes);
-        capacity = std::max(capacity, (bytes + page - 1) / page * page);
-        // Straight from the kernel rather than the heap: the memory goes back
-        // to the system as soon as the area closes, and a chunk never has to
-        // be copied to grow.
-        void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
         Chunk chunk;
-        chunk.memory =
-            std::unique_ptr<unsigned char, ChunkUnmapper>(static_cast<unsigned char*>(mapped), ChunkUnmapper{capacity});
-#ifdef MADV_HUGEPAGE
-        // Filling a large result is dominated by first touches of fresh
-        // pages; huge pages take one fault where small ones take 512.
-        if (capacity >= kHugePageBytes)
-            madvise(mapped, capacity, MADV_HUGEPAGE);
-#endif
-        chunk.capacity = capacity;
+        chunk.memory = mapNextChunk(chunks_.empty() ? 0 : chunks_.back().capacity, bytes);
+        chunk.capacity = chunk.memory.get_deleter().bytes;
         chunk.firstRow = offsets_.size();
         chunks_.push_back(std::move(chunk));
     }

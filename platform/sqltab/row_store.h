@@ -8,6 +8,8 @@
 // bytes each (one length byte per field, one 32-bit offset per row), with no
 // allocation per row or field and no copy when the store grows.
 
+#include "core/chunk_memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,12 +17,6 @@
 #include <vector>
 
 namespace kiv::sqltab {
-
-// Gives a chunk of the store back to the system.
-struct ChunkUnmapper {
-    std::size_t bytes = 0;
-    void operator()(unsigned char* memory) const noexcept;
-};
 
 class RowStore {
 public:
@@ -42,7 +38,7 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<unsigned char, ChunkUnmapper> memory;
+        ChunkMemory memory;
         std::size_t capacity = 0;
         std::size_t used = 0;
         std::size_t firstRow = 0;
