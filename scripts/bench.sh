@@ -33,21 +33,14 @@ build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kiv_list_refresh_bench kiv_start_program_probe kiv_start_bare_qt_probe
 
-# A unix socket path must stay under ~107 bytes.
-tmpbase=${TMPDIR:-/tmp}
-[ ${#tmpbase} -le 60 ] || tmpbase=/tmp
-tmp=$(mktemp -d "$tmpbase/kivbench.XXXXXX")
+tmp=$(mariadb_temp_dir kivbench)
 sock=$tmp/s.sock
 # Configured like the test server, with a buffer pool that holds a
 # million-row table, so that no run reads it from disk.
 mariadb_start "$tmp/data" "$sock" --innodb-buffer-pool-size=1G
 
 pw=$(mariadb_password)
-mariadb_root "$sock" <<SQL
-CREATE DATABASE kivtest_db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE USER 'kiv'@'localhost' IDENTIFIED BY '$pw';
-GRANT ALL PRIVILEGES ON kivtest_db.* TO 'kiv'@'localhost';
-SQL
+mariadb_app_db "$sock" kivtest_db kiv "$pw"
 
 export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock
 export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db

@@ -100,3 +100,27 @@ mariadb_stop() {
 mariadb_test_start() {
   mariadb_start "$1" "$2" --innodb-buffer-pool-size=256M --innodb-log-file-size=64M
 }
+
+# mariadb_temp_dir NAME: makes and prints a fresh directory for a throwaway
+# server, short enough for its socket path (a unix socket path must stay
+# under ~107 bytes).
+mariadb_temp_dir() {
+  local base=${TMPDIR:-/tmp}
+  [ ${#base} -le 60 ] || base=/tmp
+  mktemp -d "$base/$1.XXXXXX"
+}
+
+# mariadb_app_db SOCKET DATABASE USER PASSWORD [GRANT...]: creates a utf8mb4
+# database and a user on localhost with every right on it, plus the global
+# rights named (e.g. PROCESS).
+mariadb_app_db() {
+  local sock=$1 db=$2 user=$3 pw=$4 grants=''
+  shift 4
+  [ $# -eq 0 ] || grants="GRANT $(IFS=,; echo "$*") ON *.* TO '$user'@'localhost';"
+  mariadb_root "$sock" <<SQL
+CREATE DATABASE $db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+CREATE USER '$user'@'localhost' IDENTIFIED BY '$pw';
+GRANT ALL PRIVILEGES ON $db.* TO '$user'@'localhost';
+$grants
+SQL
+}

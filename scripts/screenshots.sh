@@ -34,16 +34,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-tmp=$(mktemp -d /tmp/kivshots.XXXXXX)
+tmp=$(mariadb_temp_dir kivshots)
 sock=$tmp/s.sock
 
 mariadb_test_start "$tmp/data" "$sock"
 pw=$(mariadb_password)
-mariadb_root "$sock" <<SQL
-CREATE DATABASE kivtest CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE USER 'kivsql'@'localhost' IDENTIFIED BY '$pw';
-GRANT ALL PRIVILEGES ON kivtest.* TO 'kivsql'@'localhost';
-SQL
+mariadb_app_db "$sock" kivtest kivsql "$pw"
 # The program's settings files; the password file holds each byte b as (256 - b) mod 256.
 mkdir "$tmp/run"
 printf '%s' localhost >"$tmp/run/sql.server.dat"

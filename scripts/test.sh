@@ -31,20 +31,13 @@ scripts/format.sh check || failed+=("formatting (scripts/format.sh)")
 scripts/build.sh
 build=${BUILD_DIR:-build}
 
-# A unix socket path must stay under ~107 bytes.
-tmpbase=${TMPDIR:-/tmp}
-[ ${#tmpbase} -le 60 ] || tmpbase=/tmp
-tmp=$(mktemp -d "$tmpbase/kivtest.XXXXXX")
+tmp=$(mariadb_temp_dir kivtest)
 sock=$tmp/s.sock
 mariadb_test_start "$tmp/data" "$sock"
 
 pw=$(mariadb_password)
-mariadb_root "$sock" <<SQL
-CREATE DATABASE kivtest_db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE USER 'kiv'@'localhost' IDENTIFIED BY '$pw';
-GRANT ALL PRIVILEGES ON kivtest_db.* TO 'kiv'@'localhost';
-GRANT PROCESS ON *.* TO 'kiv'@'localhost';
-SQL
+# PROCESS: the tests look at the server's connection list.
+mariadb_app_db "$sock" kivtest_db kiv "$pw" PROCESS
 
 export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock
 export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
