@@ -110,16 +110,17 @@ mariadb_temp_dir() {
   mktemp -d "$base/$1.XXXXXX"
 }
 
-# mariadb_app_db SOCKET DATABASE USER PASSWORD [GRANT...]: creates a utf8mb4
-# database and a user on localhost with every right on it, plus the global
-# rights named (e.g. PROCESS).
+# mariadb_app_db SOCKET DATABASE USER PASSWORD [GRANT...]: makes sure of a
+# utf8mb4 database and of a user on localhost with PASSWORD and every right
+# on it, plus the global rights named (e.g. PROCESS). A database already
+# there is kept with its tables; the user is made anew.
 mariadb_app_db() {
   local sock=$1 db=$2 user=$3 pw=$4 grants=''
   shift 4
   [ $# -eq 0 ] || grants="GRANT $(IFS=,; echo "$*") ON *.* TO '$user'@'localhost';"
   mariadb_root "$sock" <<SQL
-CREATE DATABASE $db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE USER '$user'@'localhost' IDENTIFIED BY '$pw';
+CREATE DATABASE IF NOT EXISTS $db CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+CREATE OR REPLACE USER '$user'@'localhost' IDENTIFIED BY '$pw';
 GRANT ALL PRIVILEGES ON $db.* TO '$user'@'localhost';
 $grants
 SQL

@@ -77,11 +77,7 @@ fi
 if ! $have_settings; then
   if $new || [ ! -s "$account" ]; then
     pw=$(mariadb_password)
-    mariadb_root "$sock" <<SQL
-CREATE DATABASE IF NOT EXISTS kivtest CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE OR REPLACE USER 'kivsql'@'localhost' IDENTIFIED BY '$pw';
-GRANT ALL PRIVILEGES ON kivtest.* TO 'kivsql'@'localhost';
-SQL
+    mariadb_app_db "$sock" kivtest kivsql "$pw"
     (umask 077 && flip "$pw" >"$account.new")
     mv -f "$account.new" "$account"
   else
