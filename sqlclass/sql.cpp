@@ -49,6 +49,13 @@ void ensureMessageWindow(std::string_view name)
     gui::center(name);
 }
 
+// How the session of that connection (0: the driver's current one) reads a
+// backslash inside a quoted text at this moment.
+statement::Backslashes backslashesOf(int connection)
+{
+    return sqltab::backslashesAreLiteral(connection) ? statement::Backslashes::Literal : statement::Backslashes::Escape;
+}
+
 } // namespace
 
 SQL& SQL::New()
@@ -71,6 +78,9 @@ SQL& SQL::New()
         aMsgs->emplace_back(text);
 
     ensureMessageWindow(*cMessageWindowName);
+    // While the driver waits on the server, the windows repaint and the
+    // progress window can be seen.
+    sqltab::setIdleHook(&gui::processPendingEvents);
     return *this;
 }
 
@@ -221,6 +231,19 @@ std::uint64_t SQL::AffectedRows()
     return sqltab::affectedRows();
 }
 
+std::uint64_t SQL::MatchedRows()
+{
+    if (!ready())
+        return 0;
+    clearError();
+    return sqltab::matchedRows();
+}
+
+std::string SQL::EscapeText(std::string_view text, char quote) const
+{
+    return statement::escapedText(text, quote, backslashesOf(nConnHandle.value_or(0)));
+}
+
 void SQL::Disconnect()
 {
     if (!ready())
@@ -274,9 +297,7 @@ bool SQL::Field(const std::string& column, const Value& value)
     // current one), so that connection's server decides how a backslash is
     // written. Without an open connection the default form is written; the
     // statement then fails without reaching any server.
-    const auto backslashes =
-        sqltab::backslashesAreLiteral(*nConnHandle) ? statement::Backslashes::Literal : statement::Backslashes::Escape;
-    const auto written = statement::writtenForm(value, cNoQuoteChar, backslashes);
+    const auto written = statement::writtenForm(value, cNoQuoteChar, backslashesOf(*nConnHandle));
     if (!written)
         return fail(msg(kColumnKind));
     *cCommandBuffer += statement::assignmentPiece(column, *written);

@@ -52,9 +52,7 @@ WrittenValue writtenText(std::string_view raw, std::string_view marker, Backslas
         text.erase(0, firstCharacterLength(text));
         written.quoted = false;
     }
-    written.text = doubled(text, '\'');
-    if (backslashes == Backslashes::Escape)
-        written.text = doubled(written.text, '\\');
+    written.text = escapedText(text, '\'', backslashes);
     return written;
 }
 
@@ -88,6 +86,12 @@ struct Writer {
 bool markerMatches(std::string_view text, std::string_view marker)
 {
     return text.substr(0, firstCharacterLength(text)).starts_with(marker);
+}
+
+std::string escapedText(std::string_view text, char quote, Backslashes backslashes)
+{
+    std::string out = doubled(text, quote);
+    return backslashes == Backslashes::Escape ? doubled(out, '\\') : out;
 }
 
 std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker, Backslashes backslashes)

@@ -39,6 +39,11 @@ bool markerMatches(std::string_view text, std::string_view marker);
 std::optional<WrittenValue> writtenForm(const Value& value, std::string_view noQuoteMarker,
                                         Backslashes backslashes = Backslashes::Escape);
 
+// The inside of a quoted SQL text between `quote` characters: every `quote`
+// doubled, and every "\" doubled too unless the session reads it as itself.
+// Whatever the text holds, the server reads it back as exactly that text.
+std::string escapedText(std::string_view text, char quote, Backslashes backslashes);
+
 // One column assignment: "col = 'text'," when quoted, "col = text ," when not.
 // The column name is written unchanged.
 std::string assignmentPiece(std::string_view column, const WrittenValue& value);

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTranslator>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -114,6 +115,15 @@ void showAndPaint(QPointer<KitWindow> window) // NOLINT(performance-unnecessary-
         if (auto* model = dynamic_cast<GridModel*>(view->model()))
             model->flush();
     const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
+    if (window->kind() == WindowKind::Popup) {
+        // Kept above the window the user works in, which may be a modal
+        // window standing above the popup's owner.
+        QWidget* above = previouslyActive ? previouslyActive->window() : nullptr;
+        if (above && above != window && above->windowHandle()) {
+            window->winId();
+            window->windowHandle()->setTransientParent(above->windowHandle());
+        }
+    }
     window->show();
     if (window->kind() != WindowKind::Popup)
         window->activateWindow();
@@ -409,6 +419,39 @@ void center(std::string_view window) { registry().window(window).window->centreO
 void show(std::string_view window) { showAndPaint(registry().window(window).window); }
 
 void hide(std::string_view window) { registry().window(window).window->hide(); }
+
+namespace {
+
+// Swallows the close requests of the window system while the program waits.
+class CloseGuard : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void processPendingEvents()
+{
+    static CloseGuard guard;
+    static int depth = 0;
+    // A timer's callback run from here may wait on the server itself; that
+    // wait does not process events again, which could run the same callback
+    // a second time inside the first.
+    if (depth > 0 || !QCoreApplication::instance())
+        return;
+    ++depth;
+    QCoreApplication::instance()->installEventFilter(&guard);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::instance()->removeEventFilter(&guard);
+    --depth;
+}
 
 bool isVisible(std::string_view window) { return registry().window(window).window->isVisible(); }
 

@@ -106,6 +106,13 @@ void activate(std::string_view window);
 // Closes a window as its close box would.
 void close(std::string_view window);
 
+// Lets the windows repaint while the program waits for something else (the
+// database server): painting, the window system's housekeeping and timers
+// run; the user's clicks and keys wait until the program is free again, and
+// a close box pressed meanwhile is ignored, so that no action starts or ends
+// in the middle of another.
+void processPendingEvents();
+
 // One field of the input dialog. `format`: for a text value, a number giving
 // the most characters; for a number value, a picture text such as "9999"
 // (whole number of at most 4 characters) or "999999.99" (decimal field with

@@ -66,7 +66,8 @@ bool MysqlWorkArea::NameEqual::operator()(std::string_view a, std::string_view b
     return sameName(a, b);
 }
 
-MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MYSQL_RES* result)
+MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MYSQL_RES* result,
+                             const std::function<char**()>& nextRow)
     : alias_(std::move(alias)), connection_(connection)
 {
     const unsigned fieldCount = mysql_num_fields(result);
@@ -127,7 +128,7 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MY
     }
 
     try {
-        while (MYSQL_ROW row = mysql_fetch_row(result))
+        while (MYSQL_ROW row = nextRow())
             rows_.append(row, mysql_fetch_lengths(result), fieldCount);
     } catch (const std::bad_alloc&) {
         throw OpenError("MySQL client ran out of memory");

@@ -4,6 +4,7 @@
 #include "sqltab/sqltab.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,7 +30,11 @@ public:
     // when the rows stop coming (connection lost, statement killed, out of
     // memory). The caller still owns and frees the result, which discards
     // any rows left unread.
-    MysqlWorkArea(std::string alias, int connection, st_mysql* mysql, st_mysql_res* result);
+    // `nextRow` receives the next row of `result` (mysql_fetch_row), nullptr
+    // after the last one or when they stopped coming; it raises OpenError
+    // when the server went silent for too long.
+    MysqlWorkArea(std::string alias, int connection, st_mysql* mysql, st_mysql_res* result,
+                  const std::function<char**()>& nextRow);
 
     const std::string& alias() const override { return alias_; }
     int connection() const override { return connection_; }

@@ -45,10 +45,18 @@ st_mysql* Registry::connection(int number) const
     return isTaken(connections_, resolved) ? connections_[resolved - 1].get() : nullptr;
 }
 
-int Registry::addConnection(ConnectionHandle handle)
+Registry::Session* Registry::session(int number)
+{
+    const int resolved = resolveConnection(number);
+    return isTaken(connections_, resolved) ? &sessions_[resolved - 1] : nullptr;
+}
+
+int Registry::addConnection(ConnectionHandle handle, bounded::Login login)
 {
     const std::size_t slot = freeSlot(connections_);
     connections_[slot] = std::move(handle);
+    sessions_.resize(connections_.size());
+    sessions_[slot] = Session{std::move(login), false};
     currentConnection_ = static_cast<int>(slot) + 1;
     return currentConnection_;
 }
@@ -59,6 +67,7 @@ bool Registry::closeConnection(int number)
     if (!isTaken(connections_, resolved) || hasAreaOn(resolved))
         return false;
     connections_[resolved - 1].reset();
+    sessions_[resolved - 1] = Session{};
     if (currentConnection_ == resolved)
         currentConnection_ = 0;
     return true;

@@ -4,6 +4,7 @@
 // which of each is current, and the last-request record. Connections and areas
 // are numbered from 1; a new one takes the lowest free number.
 
+#include "sqltab/bounded_wait.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/sqltab.h"
 
@@ -21,6 +22,7 @@ public:
         unsigned errorNumber = 0;
         std::string errorText;
         std::uint64_t affectedRows = 0;
+        std::uint64_t matchedRows = 0;
     };
 
     static Registry& instance();
@@ -40,8 +42,19 @@ public:
     // The open connection of that number (0: the current one), or nullptr.
     st_mysql* connection(int number) const;
     int currentConnection() const { return currentConnection_; }
+    // What the driver keeps beside each open connection.
+    struct Session {
+        // For a second connection that stops a statement of this one.
+        bounded::Login login;
+        // False until a statement's answer has told the session's status
+        // (the login's answer comes before the server's init_connect).
+        bool statusKnown = false;
+    };
+    // The session of the open connection of that number (0: the current one), or nullptr.
+    Session* session(int number);
+
     // Takes the lowest free number and makes the connection current.
-    int addConnection(ConnectionHandle handle);
+    int addConnection(ConnectionHandle handle, bounded::Login login);
     // False when the connection is not open or an area of it is.
     bool closeConnection(int number);
 
@@ -57,6 +70,7 @@ public:
 
 private:
     std::vector<ConnectionHandle> connections_; // slot n-1 holds connection n
+    std::vector<Session> sessions_;             // beside connections_
     int currentConnection_ = 0;
     std::vector<std::unique_ptr<WorkArea>> areas_; // slot n-1 holds area n
     int currentArea_ = 0;

@@ -2,6 +2,7 @@
 
 #include "core/process_language.h"
 #include "core/text.h"
+#include "sqltab/bounded_wait.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/mysql_work_area.h"
 #include "sqltab/registry.h"
@@ -27,20 +28,135 @@ void recordServerError(MYSQL* mysql)
     record.errorText = mysql_error(mysql);
 }
 
+// The client library's calls on one connection, each run in its
+// non-blocking form within the wait limit. A call that did not finish has
+// left the connection unusable; ending() tells how it ended.
+class Calls {
+public:
+    Calls(MYSQL* mysql, const bounded::Login* login) : mysql_(mysql), login_(login) {}
+
+    bool query(std::string_view text, int& failed)
+    {
+        return finished([&](int events) {
+            return events == 0 ? mysql_real_query_start(&failed, mysql_, text.data(), text.size())
+                               : mysql_real_query_cont(&failed, mysql_, events);
+        });
+    }
+    bool storeResult(MYSQL_RES*& result)
+    {
+        return finished([&](int events) {
+            return events == 0 ? mysql_store_result_start(&result, mysql_)
+                               : mysql_store_result_cont(&result, mysql_, events);
+        });
+    }
+    bool nextResult(int& status)
+    {
+        return finished([&](int events) {
+            return events == 0 ? mysql_next_result_start(&status, mysql_)
+                               : mysql_next_result_cont(&status, mysql_, events);
+        });
+    }
+    bool fetchRow(MYSQL_RES* result, MYSQL_ROW& row)
+    {
+        return finished([&](int events) {
+            return events == 0 ? mysql_fetch_row_start(&row, result) : mysql_fetch_row_cont(&row, result, events);
+        });
+    }
+
+    bounded::Ending ending() const { return ending_; }
+
+private:
+    bool finished(const bounded::Step& step)
+    {
+        ending_ = bounded::run(mysql_, step, login_);
+        return ending_ == bounded::Ending::Finished;
+    }
+
+    MYSQL* mysql_;
+    const bounded::Login* login_;
+    bounded::Ending ending_ = bounded::Ending::Finished;
+};
+
+// A call that gave up waiting. Always false, for the callers' returns.
+bool recordEnding(bounded::Ending ending)
+{
+    Registry::LastRequest& record = registry().lastRequest();
+    record.errorNumber = CR_SERVER_LOST;
+    record.errorText = bounded::description(ending);
+    return false;
+}
+
+enum class Pending { Read, Failed, NotFinished };
+
 // A CALL sends a status result after its rows. Left unread, it would make
 // every later statement on the connection fail with "Commands out of sync".
-// False when one of the pending results is an error (the CALL failed part way).
-bool discardPendingResults(MYSQL* mysql)
+// Failed when one of the pending results is an error (the CALL failed part way).
+Pending discardPendingResults(Calls& calls, MYSQL* mysql)
 {
     while (mysql_more_results(mysql)) {
-        if (mysql_next_result(mysql) != 0)
-            return mysql_errno(mysql) == 0;
-        MYSQL_RES* stored = mysql_store_result(mysql);
+        int status = 0;
+        if (!calls.nextResult(status))
+            return Pending::NotFinished;
+        if (status != 0)
+            return mysql_errno(mysql) == 0 ? Pending::Read : Pending::Failed;
+        MYSQL_RES* stored = nullptr;
+        const bool inTime = calls.storeResult(stored);
         ResultHandle pending(stored);
-        if (!pending && mysql_field_count(mysql) != 0)
-            return false;
+        if (!inTime)
+            return Pending::NotFinished;
+        if (!pending && (mysql_field_count(mysql) != 0 || mysql_errno(mysql) != 0))
+            return Pending::Failed;
     }
+    return Pending::Read;
+}
+
+// Reads the rows of a result being received that nobody wants, so that
+// freeing it has nothing left to wait for.
+void drainRows(Calls& calls, MYSQL_RES* result)
+{
+    MYSQL_ROW row = nullptr;
+    while (calls.fetchRow(result, row) && row) {
+    }
+}
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// The login's answer tells the session's status before the server has run
+// its init_connect, which may set another sql_mode; the answer to a
+// statement tells it as it is. True once known.
+bool learnSessionStatus(MYSQL* mysql, Registry::Session& session)
+{
+    static constexpr std::string_view kAsk = "SELECT @@SESSION.sql_mode";
+    Calls calls(mysql, &session.login);
+    int failed = 0;
+    if (!calls.query(kAsk, failed) || failed != 0)
+        return false;
+    MYSQL_RES* stored = nullptr;
+    const bool inTime = calls.storeResult(stored);
+    ResultHandle result(stored);
+    if (!inTime || !result || discardPendingResults(calls, mysql) != Pending::Read)
+        return false;
+    session.statusKnown = true;
     return true;
+}
+
+// The first number of the note an UPDATE leaves ("Rows matched: 1  Changed:
+// 0  Warnings: 0"): the rows its condition found. The note's words follow the
+// server's message language, but its numbers keep their order. `otherwise`
+// when there is no note (a DELETE, an INSERT of one row).
+std::uint64_t foundRows(const char* info, std::uint64_t otherwise)
+{
+    if (!info)
+        return otherwise;
+    const char* digit = info;
+    while (*digit && (*digit < '0' || *digit > '9'))
+        ++digit;
+    if (!*digit)
+        return otherwise;
+    std::uint64_t found = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        found = found * 10 + static_cast<std::uint64_t>(*digit - '0');
+    return found;
 }
 
 bool isAliasStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -68,6 +184,13 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
     registry().clearLastRequest();
     if (!sameName(backend, kBackendName))
         return 0;
+    // The client library takes C strings and would connect with the part
+    // before the NUL: as another user, or with another password.
+    if (holdsNul(server) || holdsNul(user) || holdsNul(password) || holdsNul(database)) {
+        registry().lastRequest().errorNumber = CR_UNKNOWN_ERROR;
+        registry().lastRequest().errorText = "A connection setting holds a NUL byte";
+        return 0;
+    }
 
     MYSQL* created = mysql_init(nullptr);
     ConnectionHandle handle(created);
@@ -76,16 +199,33 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
         registry().lastRequest().errorText = "MySQL client ran out of memory";
         return 0;
     }
+    mysql_options(handle.get(), MYSQL_OPT_NONBLOCK, nullptr);
+    // LOAD DATA LOCAL lets the server name any file for the client to send,
+    // in answer to any statement: a rogue server could read the password
+    // file. Nothing here loads local files.
+    const unsigned int noLocalFiles = 0;
+    mysql_options(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     // Results and statements travel in utf8mb4, so that every text a user
     // types (accents, emoji) reaches the server unchanged.
     mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const std::string host(server), userName(user), secret(password), schema(database);
-    if (!mysql_real_connect(handle.get(), host.c_str(), userName.c_str(), secret.c_str(), schema.c_str(), 0, nullptr,
-                            0)) {
+    bounded::Login login{std::string(server), std::string(user), std::string(password), std::string(database)};
+    MYSQL* connected = nullptr;
+    const bounded::Ending ending = bounded::run(
+        handle.get(),
+        [&](int events) {
+            return events == 0
+                       ? mysql_real_connect_start(&connected, handle.get(), login.host.c_str(), login.user.c_str(),
+                                                  login.password.c_str(), login.database.c_str(), 0, nullptr, 0)
+                       : mysql_real_connect_cont(&connected, handle.get(), events);
+        },
+        nullptr);
+    if (ending != bounded::Ending::Finished)
+        return recordEnding(ending), 0;
+    if (!connected) {
         recordServerError(handle.get());
         return 0;
     }
-    return registry().addConnection(std::move(handle));
+    return registry().addConnection(std::move(handle), std::move(login));
 }
 
 bool disconnect(int connection)
@@ -100,38 +240,58 @@ bool execute(std::string_view statement, int connection)
     MYSQL* mysql = registry().connection(connection);
     if (!mysql)
         return false;
-    if (mysql_real_query(mysql, statement.data(), statement.size()) != 0) {
+    Registry::Session& session = *registry().session(connection);
+    Calls calls(mysql, &session.login);
+    int failed = 0;
+    if (!calls.query(statement, failed))
+        return recordEnding(calls.ending());
+    if (failed != 0) {
         recordServerError(mysql);
         return false;
     }
-    MYSQL_RES* stored = mysql_store_result(mysql);
+    MYSQL_RES* stored = nullptr;
+    const bool storedInTime = calls.storeResult(stored);
     ResultHandle result(stored);
+    if (!storedInTime)
+        return recordEnding(calls.ending());
     // No result although the statement has columns: the rows never arrived
-    // (lost connection, out of memory), which is a failure.
-    if (!result && mysql_field_count(mysql) != 0) {
+    // (out of memory), which is a failure. The error number decides too: a
+    // connection lost while the rows came in leaves no field count behind.
+    if (!result && (mysql_field_count(mysql) != 0 || mysql_errno(mysql) != 0)) {
         recordServerError(mysql);
         return false;
     }
     const std::uint64_t rows = result ? mysql_num_rows(result.get()) : mysql_affected_rows(mysql);
-    if (!discardPendingResults(mysql)) {
-        recordServerError(mysql);
-        return false;
+    // Read now: the next result below would replace the note.
+    const std::uint64_t matched = result ? rows : foundRows(mysql_info(mysql), rows);
+    switch (discardPendingResults(calls, mysql)) {
+    case Pending::Read: break;
+    case Pending::Failed: recordServerError(mysql); return false;
+    case Pending::NotFinished: return recordEnding(calls.ending());
     }
+    session.statusKnown = true;
     registry().lastRequest().affectedRows = rows;
+    registry().lastRequest().matchedRows = matched;
     return true;
 }
 
 const std::string& lastErrorText() { return registry().lastRequest().errorText; }
 unsigned lastErrorNumber() { return registry().lastRequest().errorNumber; }
 std::uint64_t affectedRows() { return registry().lastRequest().affectedRows; }
+std::uint64_t matchedRows() { return registry().lastRequest().matchedRows; }
 
 int currentConnection() { return registry().currentConnection(); }
 bool isConnected(int connection) { return registry().connection(connection) != nullptr; }
 
 bool backslashesAreLiteral(int connection)
 {
-    const MYSQL* mysql = registry().connection(connection);
-    return mysql && (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    MYSQL* mysql = registry().connection(connection);
+    if (!mysql)
+        return false;
+    Registry::Session& session = *registry().session(connection);
+    if (!session.statusKnown && !learnSessionStatus(mysql, session))
+        return false;
+    return (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
 }
 
 void openQuery(std::string_view query, std::string_view alias, int connection)
@@ -140,7 +300,12 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     MYSQL* mysql = registry().connection(number);
     if (!mysql)
         throw OpenError("Not connected");
-    if (mysql_real_query(mysql, query.data(), query.size()) != 0)
+    Registry::Session& session = *registry().session(number);
+    Calls calls(mysql, &session.login);
+    int failed = 0;
+    if (!calls.query(query, failed))
+        throw OpenError(bounded::description(calls.ending()));
+    if (failed != 0)
         throw OpenError(mysql_error(mysql));
     // The rows are received one by one into the area's own compact copy
     // rather than stored by the client library first: a large result then
@@ -152,19 +317,31 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     std::unique_ptr<MysqlWorkArea> area;
     std::optional<OpenError> failure;
     if (result) {
+        const auto nextRow = [&]() -> MYSQL_ROW {
+            MYSQL_ROW row = nullptr;
+            if (!calls.fetchRow(result.get(), row))
+                throw OpenError(bounded::description(calls.ending()));
+            return row;
+        };
         try {
-            area = std::make_unique<MysqlWorkArea>(std::string(alias), number, mysql, result.get());
+            area = std::make_unique<MysqlWorkArea>(std::string(alias), number, mysql, result.get(), nextRow);
         } catch (const OpenError& error) {
             failure = error;
+            // Freeing the result reads the rows the area did not, so that
+            // the connection can take the next statement; read them here,
+            // where the wait is bounded.
+            drainRows(calls, result.get());
         }
-        // Freeing the result also discards any rows the area did not read,
-        // so that the connection can take the next statement.
         result.reset();
     }
-    if (!discardPendingResults(mysql))
-        throw OpenError(mysql_error(mysql));
+    switch (discardPendingResults(calls, mysql)) {
+    case Pending::Read: break;
+    case Pending::Failed: throw OpenError(mysql_error(mysql));
+    case Pending::NotFinished: throw OpenError(bounded::description(calls.ending()));
+    }
     if (failure)
         throw *failure;
+    session.statusKnown = true;
     // A statement without columns (an UPDATE) has run on the server; it just
     // has no rows to open.
     if (!area)

@@ -9,8 +9,10 @@
 
 #include "core/value.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,10 +30,27 @@ public:
     const char* description() const noexcept { return what(); }
 };
 
+// How long the driver waits for the server to answer before it gives up: 30 s
+// unless the environment variable KIVSQL_WAIT_SECONDS gives another number
+// of seconds. A connect gives up then; a statement is stopped on the server
+// (its connection killed from a second one), so that nothing of it runs
+// afterwards, and fails with a description that says so. Waiting rows that
+// keep coming never give up: the limit is on silence, not on the whole call.
+void setWaitLimit(std::chrono::milliseconds limit);
+std::chrono::milliseconds waitLimit();
+
+// Called again and again while the driver waits on the server for longer
+// than a moment, so that the program's windows can repaint. It must not use
+// the driver.
+void setIdleHook(std::function<void()> hook);
+
 // Connects with port 0, no socket and no flags (the client library finds the
-// local socket itself), character set utf8mb4. Returns the new connection's
-// number, or 0 on failure; the failure's number and text stay in the
-// last-request record. Clears the last-request record first.
+// local socket itself), character set utf8mb4, and with the client library's
+// LOAD DATA LOCAL switched off: the server can never ask for a local file.
+// Returns the new connection's number, or 0 on failure; the failure's number
+// and text stay in the last-request record (also when a value holds a NUL
+// byte, which the client library would cut the value at). Clears the
+// last-request record first.
 int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
             std::string_view database);
 
@@ -49,15 +68,21 @@ bool execute(std::string_view statement, int connection);
 const std::string& lastErrorText();
 unsigned lastErrorNumber();
 std::uint64_t affectedRows();
+// The rows the last statement found: for an UPDATE the rows its condition
+// matched (the first count of the server's "Rows matched: n  Changed: m"
+// note, in whatever language the server writes it), changed or not; for
+// every other statement the affected rows.
+std::uint64_t matchedRows();
 
 int currentConnection();
 bool isConnected(int connection);
 
-// True when the server of that connection (0: the current one) reads a
-// backslash inside a quoted text as itself (sql_mode NO_BACKSLASH_ESCAPES),
-// as it reported with its last answer: the handshake already tells, and each
-// statement's answer tells again, so a SET of the mode is seen at once. False
-// when the connection is not open.
+// True when the session of that connection (0: the current one) reads a
+// backslash inside a quoted text as itself (sql_mode NO_BACKSLASH_ESCAPES)
+// now. Each statement's answer tells the session's mode, so a SET of it is
+// seen at once; the login's answer does not (the server's init_connect runs
+// after it), so before the first statement of a connection the session is
+// asked once. False when the connection is not open or does not answer.
 bool backslashesAreLiteral(int connection);
 
 // A result held in memory with a row cursor. Fields are found by column name

@@ -141,7 +141,8 @@ protected:
             }
             std::vector<std::string> statements = log.programStatements(ownId_);
             ASSERT_EQ(startingWith(statements, "INSERT").size(), 1u) << "statements: " << statements.size();
-            EXPECT_EQ(statements.size(), 3u) << "the highest code, the INSERT, the list";
+            EXPECT_EQ(statements.size(), 4u) << "the highest code, the session's mode, the INSERT, the list";
+            EXPECT_EQ(startingWith(statements, "SELECT @@SESSION.sql_mode").size(), 1u);
             const std::string insert = startingWith(statements, "INSERT")[0];
             EXPECT_EQ(apptest::readFile("trace.log"), insert);
             EXPECT_EQ(quotedTextsOfOneStatement(insert, backslashesAreLiteral),
@@ -166,7 +167,7 @@ protected:
             }
             statements = log.programStatements(ownId_);
             ASSERT_EQ(startingWith(statements, "UPDATE").size(), 1u);
-            EXPECT_EQ(statements.size(), 2u) << "the UPDATE, the list";
+            EXPECT_EQ(statements.size(), 3u) << "the session's mode, the UPDATE, the list";
             const std::string update = startingWith(statements, "UPDATE")[0];
             // The code of the row condition is a quoted text too.
             EXPECT_EQ(quotedTextsOfOneStatement(update, backslashesAreLiteral),

@@ -58,6 +58,18 @@ public:
     // Rows affected by the last statement the driver ran in this process.
     std::uint64_t AffectedRows();
 
+    // Rows the last statement found: for an UPDATE the rows its condition
+    // matched, whether or not it changed them (a price of 0.00 raised by 10%
+    // stays 0.00 but was found); for other statements AffectedRows().
+    std::uint64_t MatchedRows();
+
+    // The text as it goes between two `quote` characters in a statement on
+    // this object's connection, read back by the server as exactly that text:
+    // the quote doubled, a backslash doubled unless the session reads it as
+    // itself (sql_mode NO_BACKSLASH_ESCAPES) at this moment. For conditions
+    // built from outside text, such as a key read from a grid cell.
+    std::string EscapeText(std::string_view text, char quote = '\'') const;
+
     // Closes the connection unless a work area of it is still open.
     void Disconnect();
 

@@ -1,0 +1,229 @@
+#include "sqltab/bounded_wait.h"
+
+#include "core/process_language.h"
+#include "core/text.h"
+#include "sqltab/mysql_handles.h"
+
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace kiv::sqltab {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDefaultWaitLimit{30'000};
+// Stopping a statement is a wait of its own; it is not allowed to take longer
+// than the wait that gave up, nor to make the user wait twice as long.
+constexpr milliseconds kMostForStopping{5'000};
+// A wait shorter than this does not let the windows repaint: rows that
+// stream in at full speed are not slowed down by painting between them.
+constexpr milliseconds kQuietWait{40};
+// How often the windows are given their turn during a longer wait.
+constexpr milliseconds kRepaintEvery{30};
+
+// The environment can set the limit without a rebuild; a value that is not a
+// positive number of seconds leaves the default.
+milliseconds limitFromEnvironment()
+{
+    const char* text = std::getenv("KIVSQL_WAIT_SECONDS");
+    if (!text || !*text)
+        return kDefaultWaitLimit;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86'400.0 * 365)
+        return kDefaultWaitLimit;
+    return milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+milliseconds& limit()
+{
+    static milliseconds value = limitFromEnvironment();
+    return value;
+}
+
+std::function<void()>& idleHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+short pollEvents(int status)
+{
+    short events = 0;
+    if (status & MYSQL_WAIT_READ)
+        events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE)
+        events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT)
+        events |= POLLPRI;
+    return events;
+}
+
+// Waits until one of the events the call waits for happens, or the call's own
+// timeout (the library's, for a connect) passes. Returns the events that
+// happened, MYSQL_WAIT_TIMEOUT for the call's own timeout, or 0 when the
+// server gave no sign within `bound`.
+int awaitEvents(MYSQL* mysql, int status, milliseconds bound)
+{
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point giveUp = start + bound;
+    Clock::time_point ownTimeout = Clock::time_point::max();
+    if (status & MYSQL_WAIT_TIMEOUT)
+        ownTimeout = start + milliseconds(mysql_get_timeout_value_ms(mysql));
+    pollfd watched{mysql_get_socket(mysql), pollEvents(status), 0};
+    milliseconds slice = kQuietWait;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point until = std::min({now + slice, giveUp, ownTimeout});
+        const auto wait = std::chrono::ceil<milliseconds>(std::max(until - now, Clock::duration::zero()));
+        watched.revents = 0;
+        const int ready = watched.events ? ::poll(&watched, 1, static_cast<int>(wait.count())) : 0;
+        if (ready > 0) {
+            int happened = 0;
+            if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+                happened |= status & MYSQL_WAIT_READ;
+            if (watched.revents & (POLLOUT | POLLHUP | POLLERR))
+                happened |= status & MYSQL_WAIT_WRITE;
+            if (watched.revents & POLLPRI)
+                happened |= status & MYSQL_WAIT_EXCEPT;
+            // POLLNVAL and the like: let the library find out what is wrong.
+            return happened ? happened : status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+        }
+        if (ready < 0 && errno != EINTR)
+            return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+        const Clock::time_point after = Clock::now();
+        if (after >= ownTimeout)
+            return MYSQL_WAIT_TIMEOUT;
+        if (after >= giveUp)
+            return 0;
+        if (after - start >= kQuietWait && idleHook())
+            idleHook()();
+        slice = kRepaintEvery;
+    }
+}
+
+milliseconds stoppingLimit() { return std::min(limit(), kMostForStopping); }
+
+int stepUntilEnded(MYSQL* mysql, const bounded::Step& step, int status, milliseconds bound)
+{
+    while (status != 0) {
+        const int happened = awaitEvents(mysql, status, bound);
+        if (happened == 0)
+            return status;
+        status = step(happened);
+    }
+    return 0;
+}
+
+// Ends a call that waits on a socket that will never answer: with the socket
+// shut down each step fails at once, and the call ends with the library's
+// "lost connection" error.
+void abandon(MYSQL* mysql, const bounded::Step& step, int status)
+{
+    ::shutdown(mysql_get_socket(mysql), SHUT_RDWR);
+    for (int steps = 0; status != 0 && steps < 1000; ++steps)
+        status = step(status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT));
+}
+
+bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded::Login* login, milliseconds bound);
+
+// Asks the server, over a connection of its own, to end the connection
+// `thread`: whatever statement of it runs is stopped and rolled back, and
+// none that still waits in its queue will run. True when the server
+// confirmed, or said that no such connection is left.
+bool killConnection(const bounded::Login& login, unsigned long thread)
+{
+    MYSQL* created = mysql_init(nullptr);
+    ConnectionHandle helper(created);
+    if (!helper)
+        return false;
+    mysql_options(helper.get(), MYSQL_OPT_NONBLOCK, nullptr);
+    const unsigned int noLocalFiles = 0;
+    mysql_options(helper.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    MYSQL* connected = nullptr;
+    const bounded::Step connect = [&](int events) {
+        return events == 0 ? mysql_real_connect_start(&connected, helper.get(), login.host.c_str(), login.user.c_str(),
+                                                      login.password.c_str(), login.database.c_str(), 0, nullptr, 0)
+                           : mysql_real_connect_cont(&connected, helper.get(), events);
+    };
+    if (runWithin(helper.get(), connect, nullptr, stoppingLimit()) != bounded::Ending::Finished || !connected)
+        return false;
+    const std::string kill = "KILL CONNECTION " + std::to_string(thread);
+    int failed = 0;
+    const bounded::Step query = [&](int events) {
+        return events == 0 ? mysql_real_query_start(&failed, helper.get(), kill.data(), kill.size())
+                           : mysql_real_query_cont(&failed, helper.get(), events);
+    };
+    if (runWithin(helper.get(), query, nullptr, stoppingLimit()) != bounded::Ending::Finished)
+        return false;
+    return failed == 0 || mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
+}
+
+bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded::Login* login, milliseconds bound)
+{
+    int status = stepUntilEnded(mysql, step, step(0), bound);
+    if (status == 0)
+        return bounded::Ending::Finished;
+
+    const bool stopped = !login || killConnection(*login, mysql_thread_id(mysql));
+    if (stopped && login) {
+        // Killed, the connection ends at once; what the server answered
+        // before that tells whether the statement finished in time after all.
+        status = stepUntilEnded(mysql, step, status, stoppingLimit());
+    }
+    abandon(mysql, step, status);
+    if (status == 0 && mysql_errno(mysql) == 0)
+        return bounded::Ending::Finished;
+    return stopped ? bounded::Ending::Stopped : bounded::Ending::MayStillRun;
+}
+
+} // namespace
+
+namespace bounded {
+
+Ending run(MYSQL* mysql, const Step& step, const Login* login) { return runWithin(mysql, step, login, limit()); }
+
+std::string description(Ending ending)
+{
+    const long long tenths = (limit().count() + 99) / 100;
+    std::string count = std::to_string(tenths / 10);
+    if (tenths % 10 != 0)
+        count += (sameName(processLanguage(), "ES") ? "," : ".") + std::to_string(tenths % 10);
+    const bool spanish = sameName(processLanguage(), "ES");
+    switch (ending) {
+    case Ending::Finished: return {};
+    case Ending::Stopped:
+        return spanish ? "El servidor no ha respondido en " + count + " s; la operación se ha cancelado."
+                       : "The server did not answer within " + count + " s; the operation was cancelled.";
+    case Ending::MayStillRun:
+        return spanish ? "El servidor no ha respondido en " + count
+                             + " s y no se ha podido cancelar la sentencia: puede ejecutarse todavía cuando el "
+                               "servidor vuelva a responder."
+                       : "The server did not answer within " + count
+                             + " s and the statement could not be cancelled: it may still run when the server "
+                               "answers again.";
+    }
+    return {};
+}
+
+} // namespace bounded
+
+void setWaitLimit(milliseconds waitLimit) { limit() = std::max(waitLimit, milliseconds(1)); }
+
+milliseconds waitLimit() { return limit(); }
+
+void setIdleHook(std::function<void()> hook) { idleHook() = std::move(hook); }
+
+} // namespace kiv::sqltab

@@ -1,0 +1,49 @@
+#pragma once
+
+// Every wait of the driver on the server goes through here. The client
+// library's calls run in their non-blocking form; between their steps the
+// driver waits on the connection's socket itself, lets the program's windows
+// repaint (the idle hook), and gives up once the server has not answered for
+// the wait limit. A statement the driver gave up on is stopped on the server
+// (KILL CONNECTION from a second connection), so that it cannot change
+// anything after the caller has been told that it failed.
+
+#include "sqltab/sqltab.h"
+
+#include <functional>
+#include <string>
+
+struct st_mysql;
+
+namespace kiv::sqltab::bounded {
+
+// What a second connection needs to stop a statement of the first.
+struct Login {
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string database;
+};
+
+// How a call ended.
+enum class Ending {
+    Finished,    // the call ran to its end, with success or with the library's error
+    Stopped,     // no answer in time; nothing of ours runs on the server any more
+    MayStillRun, // no answer in time, and the server could not be reached to stop our statement
+};
+
+// One step of a non-blocking call: given 0 it starts the call, given the
+// events that happened (MYSQL_WAIT_* bits) it goes on. Returns the events
+// the call waits for, 0 once it has ended.
+using Step = std::function<int(int events)>;
+
+// Runs the call to its end. `login` names the connection's login when a
+// statement may be running on it (nullptr while connecting, when there is
+// none to stop). After any ending but Finished the connection is unusable:
+// its socket is shut down and every later call on it fails at once.
+Ending run(st_mysql* mysql, const Step& step, const Login* login);
+
+// The description of an ending other than Finished, in the process language.
+std::string description(Ending ending);
+
+} // namespace kiv::sqltab::bounded
