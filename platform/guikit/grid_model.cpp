@@ -2,56 +2,11 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
-#include <cstring>
-#include <stdexcept>
-
 namespace kiv::gui {
-
-namespace {
-
-// A row larger than this is refused, so that offsets and lengths stay far
-// from the 32-bit limit.
-constexpr std::size_t kMaxRowBytes = std::size_t{1} << 30;
-
-// A cell's length: one byte below this mark, else the mark and four bytes.
-constexpr unsigned char kLongMark = 255;
-
-std::size_t cellBytes(std::string_view text) { return text.size() + (text.size() < kLongMark ? 1 : 5); }
-
-} // namespace
 
 GridModel::GridModel(std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
 {}
-
-unsigned char* GridModel::reserveRow(std::size_t bytes)
-{
-    const bool chunkFull = chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes;
-    if (chunkFull) {
-        // The memory goes back to the system when the grid is emptied, and
-        // a chunk never has to be copied to grow.
-        Chunk chunk;
-        chunk.memory = mapNextChunk(chunks_.empty() ? 0 : chunks_.back().capacity, bytes);
-        chunk.capacity = chunk.memory.get_deleter().bytes;
-        chunks_.push_back(std::move(chunk));
-    }
-    Chunk& chunk = chunks_.back();
-    if (chunkFull || blocks_.empty() || blocks_.back().rows == kRowsPerBlock) {
-        Block block;
-        block.firstRow = stored_;
-        block.base = chunk.memory.get();
-        block.offsets = std::make_unique<std::uint32_t[]>(kRowsPerBlock);
-        blocks_.push_back(std::move(block));
-    }
-    Block& block = blocks_.back();
-    block.offsets[static_cast<std::size_t>(block.rows)] = static_cast<std::uint32_t>(chunk.used);
-    unsigned char* at = chunk.memory.get() + chunk.used;
-    chunk.used += bytes;
-    ++block.rows;
-    ++stored_;
-    return at;
-}
 
 void GridModel::appendRow(std::initializer_list<std::string_view> texts) { appendRow(texts.begin(), texts.size()); }
 
@@ -59,41 +14,8 @@ void GridModel::appendRow(const std::vector<std::string_view>& texts) { appendRo
 
 void GridModel::appendRow(const std::string_view* texts, std::size_t count)
 {
-    std::size_t rowBytes = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        rowBytes += cellBytes(texts[i]);
-    if (rowBytes > kMaxRowBytes)
-        throw std::length_error("grid row too large");
-
-    // Most rows fit in the current chunk and block: no call for those.
-    unsigned char* out;
-    if (!blocks_.empty() && blocks_.back().rows < kRowsPerBlock
-        && chunks_.back().capacity - chunks_.back().used >= rowBytes) {
-        Chunk& chunk = chunks_.back();
-        Block& block = blocks_.back();
-        block.offsets[static_cast<std::size_t>(block.rows)] = static_cast<std::uint32_t>(chunk.used);
-        out = chunk.memory.get() + chunk.used;
-        chunk.used += rowBytes;
-        ++block.rows;
-        ++stored_;
-    } else {
-        out = reserveRow(rowBytes);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = texts[i];
-        if (text.size() < kLongMark) {
-            *out++ = static_cast<unsigned char>(text.size());
-        } else {
-            *out++ = kLongMark;
-            const auto length = static_cast<std::uint32_t>(text.size());
-            std::memcpy(out, &length, sizeof length);
-            out += sizeof length;
-        }
-        if (!text.empty())
-            std::memcpy(out, text.data(), text.size());
-        out += text.size();
-    }
-
+    rows_.append(texts, count);
+    ++stored_;
     if (!flushQueued_) {
         flushQueued_ = true;
         QMetaObject::invokeMethod(
@@ -118,8 +40,8 @@ void GridModel::flush()
 void GridModel::clear()
 {
     beginResetModel();
-    blocks_.clear();
-    chunks_.clear();
+    // The memory goes back to the system when the grid is emptied.
+    rows_.clear();
     stored_ = 0;
     announced_ = 0;
     endResetModel();
@@ -129,24 +51,7 @@ std::string_view GridModel::cellView(int row, int column) const
 {
     if (row < 0 || row >= stored_ || column < 0 || column >= columnCount())
         return {};
-    // Blocks are in row order; the last block whose first row is not past
-    // `row` holds it.
-    auto after = std::upper_bound(blocks_.begin(), blocks_.end(), row,
-                                  [](int r, const Block& block) { return r < block.firstRow; });
-    const Block& block = *(after - 1);
-    const unsigned char* in = block.base + block.offsets[static_cast<std::size_t>(row - block.firstRow)];
-    for (int i = 0;; ++i) {
-        std::size_t length = *in++;
-        if (length == kLongMark) {
-            std::uint32_t longLength = 0;
-            std::memcpy(&longLength, in, sizeof longLength);
-            in += sizeof longLength;
-            length = longLength;
-        }
-        if (i == column)
-            return std::string_view(reinterpret_cast<const char*>(in), length);
-        in += length;
-    }
+    return rows_.field(static_cast<std::size_t>(row), static_cast<unsigned>(column));
 }
 
 std::string GridModel::cell(int row, int column) const { return std::string(cellView(row, column)); }

@@ -1,16 +1,14 @@
 #pragma once
 
-// The rows of a grid, held compactly: each row is its cell texts one after
-// the other, each preceded by its length (one byte, or five for a text of
-// 255 bytes or more), in large chunks of memory that never move; a block of
-// up to kRowsPerBlock rows keeps one 32-bit offset per row. A million rows
-// thus cost their UTF-8 text plus about ten bytes each, instead of a QString
-// per cell, and a QString is made only for the cells that are painted.
+// The rows of a grid, held as packed rows (core/packed_rows.h), the same form
+// the driver receives a result in: a million rows cost their UTF-8 text plus
+// about ten bytes each, instead of a QString per cell, and a QString is made
+// only for the cells that are painted.
 // Rows are appended to the storage at once and announced to the view in one
 // batch (flush()), so a long run of AddItem calls costs one insertion in the
 // view, not one per row.
 
-#include "core/chunk_memory.h"
+#include "core/packed_rows.h"
 #include "guikit/gui_kit.h"
 
 #include <QAbstractTableModel>
@@ -36,7 +34,7 @@ public:
     // Appends a row to the storage; the view learns of it at the next
     // flush(), which is queued on the event loop at the first pending row.
     // The row must hold exactly columnCount() texts (the caller checks).
-    // Throws std::length_error for a row that would take more than 1 GiB of
+    // Throws std::length_error for a row that would take 1 GiB or more of
     // storage (its texts and their lengths).
     void appendRow(std::initializer_list<std::string_view> texts);
     void appendRow(const std::vector<std::string_view>& texts);
@@ -56,30 +54,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Rows per block; a block also closes early when its chunk of memory is
-    // full, since all rows of a block live in one chunk.
-    static constexpr int kRowsPerBlock = 4096;
-
 private:
-    struct Chunk {
-        ChunkMemory memory;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
-    struct Block {
-        int firstRow = 0;
-        int rows = 0;
-        const unsigned char* base = nullptr;      // the chunk that holds the rows
-        std::unique_ptr<std::uint32_t[]> offsets; // of each row in the chunk
-    };
-
-    unsigned char* reserveRow(std::size_t bytes);
     std::string_view cellView(int row, int column) const;
     Qt::Alignment alignment(int column) const;
 
     std::vector<GridColumn> columns_;
-    std::vector<Chunk> chunks_;
-    std::vector<Block> blocks_;
+    PackedRows rows_;
     int stored_ = 0;
     int announced_ = 0;
     bool flushQueued_ = false;

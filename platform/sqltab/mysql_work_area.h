@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sqltab/row_store.h"
+#include "core/packed_rows.h"
 #include "sqltab/sqltab.h"
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct st_mysql_res;
 namespace kiv::sqltab {
 
 // A work area that holds all rows of a result in a compact copy of its own
-// (RowStore), read from the server row by row as they arrive: about half the
+// (PackedRows), read from the server row by row as they arrive: about half the
 // memory of the client library's stored result, no allocation per row or
 // field, and the connection is free again once the area is open. Fields are
 // converted to values only when they are read.
@@ -101,8 +101,8 @@ private:
     int connection_;
     std::vector<Column> columns_;
     std::unordered_map<std::string, std::size_t, NameHash, NameEqual> indexOfName_;
-    RowStore rows_;
-    std::size_t chunkHint_ = 0; // see RowStore::decode
+    PackedRows rows_;
+    std::size_t chunkHint_ = 0; // see PackedRows::decode
     std::size_t recordNumber_ = 0;
     // The current row's fields, decoded when the cursor moves; empty views
     // and no nulls past the last row.

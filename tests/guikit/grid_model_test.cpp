@@ -45,10 +45,13 @@ struct Announcements {
     int resets = 0;
 };
 
-TEST(GridModelTest, KeepsEveryTextAcrossBlocks)
+// Enough rows of about 20 bytes to fill the first chunks of the storage.
+constexpr int kManyRows = 4096;
+
+TEST(GridModelTest, KeepsEveryTextAcrossChunks)
 {
     GridModel model(threeColumns());
-    const int rows = GridModel::kRowsPerBlock * 2 + 3;
+    const int rows = kManyRows * 2 + 3;
     for (int i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
         // Empty texts and multi-byte UTF-8 sit between ordinary ones.
@@ -56,8 +59,7 @@ TEST(GridModelTest, KeepsEveryTextAcrossBlocks)
     }
     model.flush();
     ASSERT_EQ(model.rowCount(), rows);
-    for (int row :
-         {0, 1, GridModel::kRowsPerBlock - 1, GridModel::kRowsPerBlock, GridModel::kRowsPerBlock + 1, rows - 1}) {
+    for (int row : {0, 1, kManyRows - 1, kManyRows, kManyRows + 1, rows - 1}) {
         SCOPED_TRACE(row);
         const std::string n = std::to_string(row);
         EXPECT_EQ(model.cell(row, 0), n);
@@ -200,9 +202,9 @@ void appendRow(GridModel& model, const std::vector<std::string>& texts)
 
 TEST(GridModelTest, CellLengthsAroundTheLongForm)
 {
-    // A length takes one byte below 255 and five from 255 on; chunks start
-    // at 64 KiB and a row larger than the chunk gets one of its own.
-    const std::size_t kLengths[] = {0, 1, 254, 255, 256, 65535, 65536, 70000};
+    // A length takes one byte below 251, three below 64 KiB, then four;
+    // chunks start at 64 KiB and a row larger than the chunk gets one of its own.
+    const std::size_t kLengths[] = {0, 1, 250, 251, 252, 254, 255, 256, 65535, 65536, 70000};
     GridModel model(threeColumns());
     std::vector<std::vector<std::string>> rows;
     unsigned seed = 0;
@@ -241,17 +243,17 @@ TEST(GridModelTest, CellLengthsAroundTheLongForm)
         EXPECT_TRUE(holdsText(model, rawIndex, column, rawRow[static_cast<std::size_t>(column)], false));
 }
 
-TEST(GridModelTest, RowsAcrossChunkAndBlockBoundaries)
+TEST(GridModelTest, RowsAcrossChunkBoundaries)
 {
-    constexpr int kBlock = GridModel::kRowsPerBlock;
+    constexpr int kBlock = kManyRows;
     struct Shape {
         const char* name;
         int columns;
         int rows;
         std::function<std::size_t(int row, int column)> length;
     };
-    // Big cells among the mixed rows: larger than the first chunk, at the
-    // last row and first row of a block, and larger than the largest chunk.
+    // Big cells among the mixed rows: larger than the first chunk, here and
+    // there among them, and larger than the largest chunk.
     const std::map<std::pair<int, int>, std::size_t> bigCell = {
         {{0, 1}, 70000},
         {{kBlock - 1, 2}, 65536},
@@ -262,20 +264,18 @@ TEST(GridModelTest, RowsAcrossChunkAndBlockBoundaries)
     };
     const std::size_t kMixed[] = {0, 3, 12, 40, 254, 255, 256, 511, 1000, 2, 5, 80};
     const Shape shapes[] = {
-        // 16 bytes a row: the 64 KiB first chunk and the first block end on
-        // the same row; the next chunk holds two blocks.
+        // 16 bytes a row: the 64 KiB first chunk ends on a row's last byte.
         {"16-byte rows", 1, 3 * kBlock + 5, [](int, int) -> std::size_t { return 15; }},
-        // 32 bytes a row: the first chunk ends in mid-block, the second
-        // chunk and the second block on the same row.
+        // 32 bytes a row: the second chunk ends on a row's last byte too.
         {"32-byte rows", 1, 3 * kBlock + 5, [](int, int) -> std::size_t { return 31; }},
         // A first row of 17 bytes, then rows of 16: the first chunk ends with
         // 15 bytes free, one too few for the next row.
         {"one byte short", 1, 2 * kBlock + 5, [](int row, int) -> std::size_t { return row == 0 ? 16 : 15; }},
-        // Four empty cells, 4 bytes: blocks close by count in one chunk.
+        // Four empty cells, 4 bytes: many rows in one chunk.
         {"empty rows", 4, 5 * kBlock + 3,
          [](int row, int column) -> std::size_t { return row % 1000 == 999 && column == 3 ? 1 : 0; }},
         // A few hundred bytes a row, long and short forms mixed: chunks of
-        // all sizes up to 8 MiB, blocks closed by their chunk and by count.
+        // all sizes up to 8 MiB.
         {"mixed rows", 3, 20000,
          [&](int row, int column) -> std::size_t {
              if (const auto big = bigCell.find({row, column}); big != bigCell.end())

@@ -1,9 +1,10 @@
-// The driver's row store on its own, no server: every length form of the
+// Packed rows on their own, no server: every length form of the
 // encoding, the one-piece copy of a row as the client library lays it out,
+// rows of texts as a grid appends them, single fields read alone,
 // and tens of thousands of rows over many chunks, read in order and out
 // of order.
 
-#include "sqltab/row_store.h"
+#include "core/packed_rows.h"
 
 #include "support/bytes.h"
 
@@ -17,13 +18,14 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-using kiv::sqltab::RowStore;
+using kiv::PackedRows;
 
 // A field as the test means it; nullopt is SQL NULL.
 using Field = std::optional<std::string>;
@@ -54,6 +56,8 @@ enum class Layout {
     // The fields one after the other with no byte between them: not the
     // library's layout, so append() must not take it for one.
     BackToBack,
+    // As a grid appends a row: views of texts; only for rows without NULL.
+    Texts,
 };
 
 const char* name(Layout layout)
@@ -62,19 +66,30 @@ const char* name(Layout layout)
     case Layout::Separate: return "separate";
     case Layout::OnePiece: return "one piece";
     case Layout::BackToBack: return "back to back";
+    case Layout::Texts: return "texts";
     }
     return "?";
 }
 
 // Appends `row` laid out as `layout`. The buffers handed over are scribbled
 // on and freed before this returns: the store must have copied them.
-void append(RowStore& store, const Row& row, Layout layout)
+void append(PackedRows& store, const Row& row, Layout layout)
 {
     const std::size_t count = row.size();
     std::vector<const char*> fields(count, nullptr);
     std::vector<unsigned long> lengths(count, 0);
     std::vector<std::unique_ptr<char[]>> buffers;
 
+    if (layout == Layout::Texts) {
+        std::vector<std::string> copies;
+        for (const Field& field : row)
+            copies.push_back(field.value());
+        std::vector<std::string_view> views(copies.begin(), copies.end());
+        store.append(views.data(), views.size());
+        for (std::string& copy : copies)
+            std::fill(copy.begin(), copy.end(), '\xCC');
+        return;
+    }
     if (layout == Layout::Separate) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!row[i])
@@ -113,7 +128,7 @@ void append(RowStore& store, const Row& row, Layout layout)
 // Decodes row `index` with `hint` and compares it with `want`; fields and
 // null flags start out wrong so that a field not written shows, and a
 // sentinel after the last field must stay untouched.
-::testing::AssertionResult decodesTo(const RowStore& store, std::size_t index, std::size_t& hint, const Row& want)
+::testing::AssertionResult decodesTo(const PackedRows& store, std::size_t index, std::size_t& hint, const Row& want)
 {
     const std::size_t count = want.size();
     const std::string_view untouched = "untouched";
@@ -140,6 +155,15 @@ void append(RowStore& store, const Row& row, Layout layout)
     }
     if (fields[count].data() != untouched.data() || !nulls[count])
         return ::testing::AssertionFailure() << "row " << index << ": decode wrote past its " << count << " fields";
+    // Each field alone, as a grid reads the cell it paints.
+    for (std::size_t i = 0; i < count; ++i) {
+        bool isNull = !want[i].has_value();
+        const std::string_view alone = store.field(index, static_cast<unsigned>(i), &isNull);
+        if (isNull != !want[i].has_value())
+            return ::testing::AssertionFailure() << "row " << index << " field " << i << " alone: wrong NULL flag";
+        if (want[i] && (alone.data() != fields[i].data() || alone.size() != fields[i].size()))
+            return ::testing::AssertionFailure() << "row " << index << " field " << i << " alone: another view";
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -153,7 +177,7 @@ struct Case {
 // hint, backwards with one hint, and each alone from hint 0.
 void checkCases(const std::vector<Case>& cases)
 {
-    RowStore store;
+    PackedRows store;
     EXPECT_EQ(store.size(), 0u);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         append(store, cases[i].row, cases[i].layout);
@@ -174,7 +198,7 @@ void checkCases(const std::vector<Case>& cases)
     }
 }
 
-TEST(RowStoreTest, EveryLengthFormComesBackExactly)
+TEST(PackedRowsTest, EveryLengthFormComesBackExactly)
 {
     // One byte below 251, 252 + 2 bytes below 2^16, 253 + 3 bytes below
     // 2^24, 254 + 8 bytes from there; 251 is NULL.
@@ -196,11 +220,11 @@ TEST(RowStoreTest, EveryLengthFormComesBackExactly)
     for (const std::size_t length : kLengths) {
         // The 16 MiB fields once each, to keep the memory down.
         const bool huge = length >= (std::size_t{1} << 23);
-        for (const Layout layout : {Layout::Separate, Layout::OnePiece}) {
+        for (const Layout layout : {Layout::Separate, Layout::OnePiece, Layout::Texts}) {
             const std::string tag = std::to_string(length) + " bytes " + name(layout);
-            if (!huge)
+            if (!huge || layout != Layout::Texts)
                 cases.push_back({tag + ", alone", {bytes(length, ++seed)}, layout});
-            if (!huge || (layout == Layout::Separate && length % 2))
+            if (layout != Layout::Texts && (!huge || (layout == Layout::Separate && length % 2)))
                 cases.push_back({tag + ", between NULL and empty",
                                  {std::nullopt, bytes(length, ++seed), "", std::nullopt},
                                  layout});
@@ -230,7 +254,7 @@ TEST(RowStoreTest, EveryLengthFormComesBackExactly)
                 {"then", {"c", std::nullopt}, Layout::Separate}});
 }
 
-TEST(RowStoreTest, OnePieceRowsDecodeLikeSeparateOnes)
+TEST(PackedRowsTest, OnePieceRowsDecodeLikeSeparateOnes)
 {
     const std::optional<std::string> null;
     std::vector<Row> rows = {
@@ -263,14 +287,18 @@ TEST(RowStoreTest, OnePieceRowsDecodeLikeSeparateOnes)
     rows.emplace_back(300, Field("z"));
 
     std::vector<Case> cases;
-    for (const Row& row : rows)
-        for (const Layout layout : {Layout::OnePiece, Layout::Separate, Layout::BackToBack})
-            cases.push_back({"row of " + std::to_string(row.size()) + " fields, #" + std::to_string(cases.size() / 3),
-                             row, layout});
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        const bool hasNull = std::any_of(row.begin(), row.end(), [](const Field& f) { return !f; });
+        for (const Layout layout : {Layout::OnePiece, Layout::Separate, Layout::BackToBack, Layout::Texts})
+            if (layout != Layout::Texts || !hasNull)
+                cases.push_back(
+                    {"row of " + std::to_string(row.size()) + " fields, #" + std::to_string(r), row, layout});
+    }
     checkCases(cases);
 }
 
-TEST(RowStoreTest, TensOfThousandsOfRowsAcrossChunks)
+TEST(PackedRowsTest, TensOfThousandsOfRowsAcrossChunks)
 {
     // Chunks start at 64 KiB and double up to 8 MiB; a row larger than a
     // chunk gets one of its own. Rows of about 140 bytes fill some 8 MB, and
@@ -304,10 +332,12 @@ TEST(RowStoreTest, TensOfThousandsOfRowsAcrossChunks)
         row = Row{std::to_string(i), bytes(length, static_cast<unsigned>(i)), i % 5 == 0 ? Field() : Field("")};
         return row;
     };
-    const Layout layouts[] = {Layout::OnePiece, Layout::Separate, Layout::BackToBack};
+    const Layout layouts[] = {Layout::OnePiece, Layout::Separate, Layout::BackToBack, Layout::Texts};
+    // Rows of texts where the row has no NULL, as a grid's would be.
+    const auto layoutAt = [&](std::size_t i) { return i % 5 == 0 && i % 4 == 3 ? Layout::Separate : layouts[i % 4]; };
 
-    RowStore store;
-    append(store, rowAt(0), layouts[0]);
+    PackedRows store;
+    append(store, rowAt(0), layoutAt(0));
     // Views stay valid as long as the store: chunks never move.
     std::string_view first[3];
     bool firstNulls[3];
@@ -316,7 +346,7 @@ TEST(RowStoreTest, TensOfThousandsOfRowsAcrossChunks)
     const char* const firstData = first[1].data();
 
     for (std::size_t i = 1; i < kRows; ++i)
-        append(store, rowAt(i), layouts[i % 3]);
+        append(store, rowAt(i), layoutAt(i));
     ASSERT_EQ(store.size(), kRows);
     EXPECT_EQ(first[1].data(), firstData);
     EXPECT_EQ(kivtest::firstDifference(first[1], *rowAt(0)[1]), "") << "row 0 after the store grew";
@@ -364,6 +394,35 @@ TEST(RowStoreTest, TensOfThousandsOfRowsAcrossChunks)
         ASSERT_TRUE(decodesTo(store, i, hint, rowAt(i))) << "random order, hint " << given;
         ASSERT_EQ(hint, chunkOf[i]) << "row " << i << " from hint " << given;
     }
+}
+
+TEST(PackedRowsTest, ClearGivesTheRowsBackAndTheStoreStartsAgain)
+{
+    PackedRows store;
+    for (unsigned i = 0; i < 2000; ++i)
+        append(store, {std::to_string(i), bytes(i % 300, i)}, i % 2 ? Layout::Texts : Layout::OnePiece);
+    ASSERT_EQ(store.size(), 2000u);
+    store.clear();
+    EXPECT_EQ(store.size(), 0u);
+    EXPECT_TRUE(store.empty());
+    const Row again = {"again", std::nullopt, bytes(70000, 1)};
+    append(store, again, Layout::Separate);
+    std::size_t hint = 0;
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_TRUE(decodesTo(store, 0, hint, again));
+}
+
+TEST(PackedRowsTest, ARowOfAGibibyteIsRefusedAndTheRowsBeforeItStay)
+{
+    PackedRows store;
+    append(store, {"kept"}, Layout::Texts);
+    // The views are never read: the row is refused on its size alone.
+    const char byte = 'x';
+    const std::string_view huge(&byte, std::size_t{1} << 30);
+    EXPECT_THROW(store.append(&huge, 1), std::length_error);
+    ASSERT_EQ(store.size(), 1u);
+    std::size_t hint = 0;
+    EXPECT_TRUE(decodesTo(store, 0, hint, {"kept"}));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-#include "sqltab/row_store.h"
+#include "core/packed_rows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
-namespace kiv::sqltab {
+namespace kiv {
 
 namespace {
 
@@ -11,6 +12,9 @@ constexpr unsigned char kNullMark = 251;
 constexpr unsigned char kTwoBytes = 252;
 constexpr unsigned char kThreeBytes = 253;
 constexpr unsigned char kEightBytes = 254;
+
+// Offsets within a chunk stay 32-bit while every row is below this.
+constexpr std::size_t kMaxRowBytes = std::size_t{1} << 30;
 
 std::size_t lengthBytes(unsigned long length)
 {
@@ -46,8 +50,10 @@ unsigned char* putLength(unsigned char* out, unsigned long length)
 
 } // namespace
 
-unsigned char* RowStore::reserve(std::size_t bytes)
+unsigned char* PackedRows::reserve(std::size_t bytes)
 {
+    if (bytes >= kMaxRowBytes)
+        throw std::length_error("row of 1 GiB or more");
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
         Chunk chunk;
         chunk.memory = mapNextChunk(chunks_.empty() ? 0 : chunks_.back().capacity, bytes);
@@ -62,7 +68,7 @@ unsigned char* RowStore::reserve(std::size_t bytes)
     return at;
 }
 
-void RowStore::append(const char* const* fields, const unsigned long* lengths, unsigned count)
+void PackedRows::append(const char* const* fields, const unsigned long* lengths, unsigned count)
 {
     // The client library hands over a row as views into the packet it
     // received, each field followed by a terminating zero where the next
@@ -98,49 +104,92 @@ void RowStore::append(const char* const* fields, const unsigned long* lengths, u
     }
 }
 
-inline bool RowStore::holds(std::size_t chunk, std::size_t index) const
+void PackedRows::append(const std::string_view* texts, std::size_t count)
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += lengthBytes(texts[i].size()) + texts[i].size();
+    unsigned char* out = reserve(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        out = putLength(out, texts[i].size());
+        if (!texts[i].empty())
+            std::memcpy(out, texts[i].data(), texts[i].size());
+        out += texts[i].size();
+    }
+}
+
+void PackedRows::clear()
+{
+    chunks_.clear();
+    offsets_.clear();
+    offsets_.shrink_to_fit();
+}
+
+inline bool PackedRows::holds(std::size_t chunk, std::size_t index) const
 {
     return chunk < chunks_.size() && chunks_[chunk].firstRow <= index
            && (chunk + 1 == chunks_.size() || index < chunks_[chunk + 1].firstRow);
 }
 
-void RowStore::decode(std::size_t index, std::size_t& chunkHint, std::string_view* fields, bool* nulls,
-                      unsigned count) const
+std::size_t PackedRows::chunkOf(std::size_t index, std::size_t hint) const
 {
-    if (!holds(chunkHint, index)) {
-        if (holds(chunkHint + 1, index)) {
-            ++chunkHint;
-        } else {
-            // The last chunk whose first row is not past `index` holds it.
-            const auto after =
-                std::upper_bound(chunks_.begin(), chunks_.end(), index,
-                                 [](std::size_t row, const Chunk& chunk) { return row < chunk.firstRow; });
-            chunkHint = static_cast<std::size_t>(after - chunks_.begin()) - 1;
-        }
-    }
-    const unsigned char* in = chunks_[chunkHint].memory.get() + offsets_[index];
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned char mark = *in++;
-        if (mark < kNullMark) {
-            fields[i] = std::string_view(reinterpret_cast<const char*>(in), mark);
-            nulls[i] = false;
-            in += mark;
-            continue;
-        }
-        if (mark == kNullMark) {
-            fields[i] = {};
-            nulls[i] = true;
-            continue;
-        }
-        const int extra = mark == kTwoBytes ? 2 : mark == kThreeBytes ? 3 : 8;
-        std::uint64_t length = 0;
-        for (int b = 0; b < extra; ++b)
-            length |= std::uint64_t{in[b]} << (8 * b);
-        in += extra;
-        fields[i] = std::string_view(reinterpret_cast<const char*>(in), static_cast<std::size_t>(length));
-        nulls[i] = false;
-        in += length;
-    }
+    if (holds(hint, index))
+        return hint;
+    if (holds(hint + 1, index))
+        return hint + 1;
+    // The last chunk whose first row is not past `index` holds it.
+    const auto after = std::upper_bound(chunks_.begin(), chunks_.end(), index,
+                                        [](std::size_t row, const Chunk& chunk) { return row < chunk.firstRow; });
+    return static_cast<std::size_t>(after - chunks_.begin()) - 1;
 }
 
-} // namespace kiv::sqltab
+namespace {
+
+// Reads the field that starts at `in`; returns where the next one starts.
+const unsigned char* readField(const unsigned char* in, std::string_view& field, bool& isNull)
+{
+    const unsigned char mark = *in++;
+    if (mark < kNullMark) {
+        field = std::string_view(reinterpret_cast<const char*>(in), mark);
+        isNull = false;
+        return in + mark;
+    }
+    if (mark == kNullMark) {
+        field = {};
+        isNull = true;
+        return in;
+    }
+    const int extra = mark == kTwoBytes ? 2 : mark == kThreeBytes ? 3 : 8;
+    std::uint64_t length = 0;
+    for (int b = 0; b < extra; ++b)
+        length |= std::uint64_t{in[b]} << (8 * b);
+    in += extra;
+    field = std::string_view(reinterpret_cast<const char*>(in), static_cast<std::size_t>(length));
+    isNull = false;
+    return in + length;
+}
+
+} // namespace
+
+void PackedRows::decode(std::size_t index, std::size_t& chunkHint, std::string_view* fields, bool* nulls,
+                        unsigned count) const
+{
+    chunkHint = chunkOf(index, chunkHint);
+    const unsigned char* in = chunks_[chunkHint].memory.get() + offsets_[index];
+    for (unsigned i = 0; i < count; ++i)
+        in = readField(in, fields[i], nulls[i]);
+}
+
+std::string_view PackedRows::field(std::size_t index, unsigned column, bool* isNull) const
+{
+    const unsigned char* in = chunks_[chunkOf(index, 0)].memory.get() + offsets_[index];
+    std::string_view field;
+    bool null = false;
+    for (unsigned i = 0; i <= column; ++i)
+        in = readField(in, field, null);
+    if (isNull)
+        *isNull = null;
+    return field;
+}
+
+} // namespace kiv
