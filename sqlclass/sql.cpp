@@ -81,6 +81,8 @@ SQL& SQL::New()
     // While the driver waits on the server, the windows repaint and the
     // progress window can be seen.
     sqltab::setIdleHook(&gui::processPendingEvents);
+    // Closing the main window ends the program: no work area stays open.
+    gui::setMainWindowClosedHook([] { sqltab::closeAllAreas(); });
     return *this;
 }
 

@@ -6,7 +6,6 @@
 #include "guikit/gui_kit_qt.h"
 #include "guikit/kit_window.h"
 #include "guikit/window_registry.h"
-#include "sqltab/sqltab.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -46,6 +45,12 @@ void fillBackground(QWidget& widget, const Rgb& colour)
     widget.setAutoFillBackground(true);
 }
 
+std::function<void()>& mainWindowClosedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The window whose activate() runs the application's own event loop.
 QPointer<KitWindow>& applicationLoopWindow()
 {
@@ -58,8 +63,8 @@ void windowClosed(KitWindow* window)
     // The name is free as soon as the window closes, even while activate()
     // still has to return.
     registry().removeWindow(window);
-    if (window->kind() == WindowKind::Main)
-        kiv::sqltab::closeAllAreas();
+    if (window->kind() == WindowKind::Main && mainWindowClosedHook())
+        mainWindowClosedHook()();
     if (window == applicationLoopWindow())
         QCoreApplication::exit(0);
     else if (QEventLoop* loop = window->loop())
@@ -419,6 +424,8 @@ void center(std::string_view window) { registry().window(window).window->centreO
 void show(std::string_view window) { showAndPaint(registry().window(window).window); }
 
 void hide(std::string_view window) { registry().window(window).window->hide(); }
+
+void setMainWindowClosedHook(std::function<void()> hook) { mainWindowClosedHook() = std::move(hook); }
 
 namespace {
 

@@ -100,11 +100,15 @@ bool isVisible(std::string_view window);
 // Shows the window and runs an event loop until it closes; other windows take
 // no input while a modal window is open. Closing a window destroys it and its
 // controls, and its name is free again at once. For the main window this is
-// the application's event loop: closing it closes all work areas, then
-// activate returns (and the program's MAIN ends with exit code 0).
+// the application's event loop: closing it runs the main-window-closed hook,
+// then activate returns (and the program's MAIN ends with exit code 0).
 void activate(std::string_view window);
 // Closes a window as its close box would.
 void close(std::string_view window);
+
+// What closing the main window does before its activate() returns; the SQL
+// class closes every open work area there. None at first.
+void setMainWindowClosedHook(std::function<void()> hook);
 
 // Lets the windows repaint while the program waits for something else (the
 // database server): painting, the window system's housekeeping and timers

@@ -3,7 +3,6 @@
 
 #include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
-#include "sqltab/sqltab.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -385,20 +384,29 @@ TEST_F(GuiKitTest, ActivatingTheMainWindowReturnsWhenItCloses)
     EXPECT_TRUE(isWindowDefined("Main"));
 }
 
-TEST_F(GuiKitTest, ClosingTheMainWindowClosesEveryWorkArea)
+TEST_F(GuiKitTest, ClosingTheMainWindowRunsItsHookOnceAndAModalWindowDoesNot)
 {
-    const int connection = sqltab::connect("MYSQL", kivtest::TestServer::server(), kivtest::TestServer::user(),
-                                           kivtest::TestServer::password(), kivtest::TestServer::database());
-    ASSERT_GT(connection, 0) << sqltab::lastErrorText();
-    sqltab::openQuery("SELECT 1 AS one", "guikit_area", connection);
-    ASSERT_GT(sqltab::areaOfAlias("guikit_area"), 0);
-
+    int runs = 0;
+    bool mainGoneAtRun = false;
+    setMainWindowClosedHook([&] {
+        ++runs;
+        mainGoneAtRun = !isWindowDefined("Main");
+    });
     defineMain();
-    QTimer::singleShot(20, [] { close("Main"); });
+    defineStockWindow();
+    int runsAfterModal = -1;
+    QTimer::singleShot(20, [&] {
+        QTimer::singleShot(20, [] { close("Test"); });
+        activate("Test");
+        runsAfterModal = runs;
+        close("Main");
+    });
     activate("Main");
+    setMainWindowClosedHook({});
 
-    EXPECT_EQ(sqltab::areaOfAlias("guikit_area"), 0);
-    EXPECT_TRUE(sqltab::disconnect(connection)) << "no area of the connection is left open";
+    EXPECT_EQ(runsAfterModal, 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(mainGoneAtRun);
 }
 
 class GridTest : public GuiKitTest {

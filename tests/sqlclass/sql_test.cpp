@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -915,6 +916,26 @@ TEST_F(SqlTest, DestroyAfterSelectClosesTheAreaThenTheConnection)
     EXPECT_TRUE(sql.isDestroyed());
     EXPECT_EQ(kiv::sqltab::areaOfAlias("mine"), 0);
     EXPECT_TRUE(connectionGone(db, id));
+}
+
+TEST_F(SqlTest, ClosingTheMainWindowClosesTheWorkAreasOfEveryObject)
+{
+    SQL& first = make();
+    SQL& second = make();
+    ASSERT_TRUE(first.Select("SELECT 1 AS one", "first_area"));
+    ASSERT_TRUE(second.Select("SELECT 2 AS two", "second_area"));
+
+    QTimer::singleShot(20, [] { kiv::gui::close("Main"); });
+    kiv::gui::activate("Main");
+
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("first_area"), 0);
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("second_area"), 0);
+    EXPECT_EQ(kiv::sqltab::currentArea(), nullptr);
+    // With no area of theirs open, the connections close at once.
+    first.Disconnect();
+    second.Disconnect();
+    EXPECT_FALSE(kiv::sqltab::isConnected(1));
+    EXPECT_FALSE(kiv::sqltab::isConnected(2));
 }
 
 TEST_F(SqlTest, DestroyedObjectFailsSafely)
