@@ -38,10 +38,12 @@ std::string readSettingFile(const std::string& fileName, bool isPassword);
 // Reads the four files of the current directory, in the order server, user,
 // database, password, into connectionSettings().
 void loadConnectionSettings();
-// Creates or truncates the file and writes exactly the value's bytes
-// (descend-transformed for the password, whose file is made owner-only, also
-// when it existed with a wider mode). Failures are not reported.
-void writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword);
+// Replaces the file by one that holds exactly the value's bytes
+// (descend-transformed for the password), mode 0600 for the password and
+// 0666 less the umask for the others, whatever stood under that name before.
+// False, with the system's error text in `reason`, when it could not be
+// written; the old file is then left as it was.
+bool writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword, std::string& reason);
 
 // The main window `Main` with its three buttons, defined and ended (not
 // centred, not shown).

@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <random>
+#include <string_view>
 
 namespace kiv::app {
 
@@ -22,6 +25,22 @@ constexpr char kEndOfFileMark = '\x1A';
 // few hundred bytes. A bigger file is not a settings file; reading it whole
 // could take all memory (a sparse file of gigabytes costs no disk at all).
 constexpr std::size_t kMaxSettingBytes = std::size_t{64} * 1024;
+
+// Tries at names of temporary files that are taken already (left by a
+// process that died before it renamed its file) before giving up.
+constexpr int kTemporaryAttempts = 100;
+
+// Six letters or digits, as mkstemp puts in its names.
+std::string randomSuffix()
+{
+    static constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kCharacters[pick(generator)];
+    return suffix;
+}
 
 // Owns one file descriptor; closes it on every exit.
 struct FileCloser {
@@ -108,22 +127,36 @@ void loadConnectionSettings()
     settings.password = readSettingFile(kPasswordFile, true);
 }
 
-void writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword)
+bool writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword, std::string& reason)
 {
-    // O_NONBLOCK: a FIFO of that name without a reader fails at once instead
-    // of holding the dialog's action for good.
-    const int fd =
-        ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, isPassword ? 0600 : 0666);
-    if (fd < 0)
-        return;
+    // The new content goes into a file of its own beside the old one and
+    // takes the name only once it is whole on disk: truncating the old file
+    // first lost the stored password whenever a later step failed. Renaming
+    // replaces the name itself, so a FIFO, a link or another user's file
+    // standing there is neither waited on, nor followed, nor reused with its
+    // owner and mode.
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
+        temporary = fileName + "." + randomSuffix();
+        // The kernel takes the umask off the others' mode; the password's
+        // file is owner-only from the start.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, isPassword ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
     FileCloser closer{fd};
-    // The creation mode only applies to a new file; an existing password file
-    // may have been readable by others, so it is narrowed before any byte of
-    // the password goes into it. When that is refused the password is not
-    // written at all.
-    if (isPassword && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return;
-    writeAll(fd, isPassword ? descend(value) : value);
+    if (!writeAll(fd, isPassword ? descend(value) : value) || ::fsync(fd) != 0
+        || ::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 void defineMainWindow()

@@ -26,10 +26,31 @@ void MAIN_SETCON_ACTION()
     settings.database = std::string(results[2].textOrEmpty());
     settings.password = std::string(results[3].textOrEmpty());
 
-    writeSettingFile(kServerFile, settings.server, false);
-    writeSettingFile(kUserFile, settings.user, false);
-    writeSettingFile(kDatabaseFile, settings.database, false);
-    writeSettingFile(kPasswordFile, settings.password, true);
+    struct SettingFile {
+        const char* name;
+        const std::string& value;
+        bool isPassword;
+    };
+    const SettingFile files[] = {
+        {kServerFile, settings.server, false},
+        {kUserFile, settings.user, false},
+        {kDatabaseFile, settings.database, false},
+        {kPasswordFile, settings.password, true},
+    };
+    // The new settings hold for this run either way; the user must learn that
+    // the next start will not find them, or it would connect with old or
+    // empty ones without a word of why.
+    std::string failures;
+    for (const SettingFile& file : files) {
+        std::string reason;
+        if (writeSettingFile(file.name, file.value, file.isPassword, reason))
+            continue;
+        if (!failures.empty())
+            failures += '\n';
+        failures += "The setting could not be saved to " + std::string(file.name) + ": " + reason;
+    }
+    if (!failures.empty())
+        gui::showExclamation(Value(failures), Value(std::string()));
 }
 
 } // namespace kiv::app

@@ -1,4 +1,5 @@
 #include "stock_grid.h"
+#include "app.h"
 #include "scoped_sql.h"
 
 #include "core/text.h"
@@ -21,6 +22,24 @@ std::string dateText(const Date& date)
     return buffer;
 }
 
+// The Value's number carries 38 digits; past that many decimals its plain
+// text would show digits the coefficient no longer holds.
+constexpr int kMaxShownDecimals = 38;
+
+// The number of a field's text with the column's decimals, as the work area
+// would give it, or nothing where the area would raise (a DOUBLE of 1e300, a
+// DECIMAL of 60 digits) or the plain text would run to hundreds of zeros (a
+// DOUBLE of 1.5e-300).
+std::optional<Decimal> shownNumber(std::string_view text, int decimals)
+{
+    const std::optional<Decimal> number = Decimal::parse(text);
+    if (!number || number->decimals() > kMaxShownDecimals)
+        return std::nullopt;
+    if (decimals >= 0 && number->decimals() != decimals)
+        return number->withDecimals(decimals);
+    return number;
+}
+
 int wholeDigits(const Decimal& value)
 {
     const std::string text = value.withDecimals(0).toText();
@@ -33,9 +52,14 @@ std::string codeText(const Value& code)
 {
     if (!code.isNumber())
         return cellText(code);
-    std::string filled = code.number().zeroFilled(4);
+    const Decimal& number = code.number();
+    // Rounded, 0.60 and 1.40 would both show as 0001, and the condition built
+    // from that cell would address the item 1 instead of the row shown.
+    if (number.withDecimals(0) != number)
+        return number.toText();
+    std::string filled = number.zeroFilled(4);
     if (filled.find('*') != std::string::npos)
-        return code.number().toText();
+        return number.toText();
     return filled;
 }
 
@@ -102,17 +126,28 @@ std::string_view ListCells::cell(Source& source, bool isCode)
         break;
     default: break;
     }
-    // Zero-filled, negative or floating numbers, dates and NULL numbers take
-    // the Value's way.
+    // Zero-filled, negative or floating numbers, numbers with a fraction in
+    // the code column, and dates take the Value's way. Numbers are read from
+    // the field's text: the area raises for one beyond the Value's digits,
+    // and the list must still show every row.
+    if (source.kind == Kind::Number) {
+        if (area_.isNull(index))
+            return {};
+        const std::optional<Decimal> number = shownNumber(text, source.decimals);
+        if (!number)
+            return trimmedView(text);
+        source.spare = isCode ? codeText(Value(*number)) : cellText(Value(*number));
+        return source.spare;
+    }
     const Value value = area_.field(index);
     source.spare = isCode ? codeText(value) : cellText(value);
     return source.spare;
 }
 
-std::string rowCondition(std::string_view codeText)
+std::string rowCondition(ScopedSql& sql, std::string_view codeText)
 {
     std::string condition = "code = \"";
-    condition += codeText;
+    condition += sql->EscapeText(codeText, '"');
     condition += '"';
     return condition;
 }
@@ -134,11 +169,16 @@ Decimal proposedCode(const sqltab::WorkArea* area)
     if (index < 0)
         return one;
     // ORDER BY code DESC sorts NULL codes last, so a NULL here means that no
-    // row has a code at all.
-    const Value code = area->field(static_cast<std::size_t>(index));
-    if (!code.isNumber())
+    // row has a code at all. The code is read from the field's text, as the
+    // area raises for one beyond the Value's digits (a DOUBLE of 1e300); such
+    // a code has no next one to propose, as when the addition overflows.
+    const auto column = static_cast<std::size_t>(index);
+    if (area->columnKind(column) != Kind::Number || area->isNull(column))
         return one;
-    return code.number().withDecimals(0).plus(one).value_or(one);
+    const std::optional<Decimal> code = Decimal::parse(area->fieldText(column));
+    if (!code)
+        return one;
+    return code->withDecimals(0).plus(one).value_or(one);
 }
 
 std::string wholePicture(const Decimal& value, int minimum)
@@ -150,15 +190,11 @@ std::string pricePicture(const Decimal& value) { return wholePicture(value, 6) +
 
 int textLimit(std::string_view text, int minimum)
 {
-    // The entry counts characters as UTF-16 units: one per UTF-8 lead byte,
-    // two for a character outside the basic plane (four-byte sequence).
-    int units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;
-    }
-    return std::max(minimum, units);
+    // The entry counts characters as the table's CHAR(n) does, one per code
+    // point whatever its width: one per UTF-8 lead byte.
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return std::max(minimum, static_cast<int>(characters));
 }
 
 std::optional<SelectedItem> selectedItem()
@@ -186,13 +222,33 @@ void selectRow(int row)
 
 void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
 
+void showNotFound()
+{
+    gui::showExclamation(Value("Item not found: it may have been changed or deleted by another user."),
+                         Value(std::string()));
+}
+
 bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
 {
-    ScopedSql sql;
-    if (texts == Texts::Expressions)
-        sql.sendExpressions();
-    return sql.connect()
-           && sql->Update(Value(std::string(kTable)), Value(rowCondition(codeText)), Value(std::move(columns)));
+    // Both callers select again the row they started from; the stock window
+    // takes no click while an action runs, so it is still the selected one.
+    const int row = selectedRow();
+    {
+        ScopedSql sql;
+        if (texts == Texts::Expressions)
+            sql.sendExpressions();
+        if (!sql.connect()
+            || !sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns))))
+            return false;
+        // Matched, not changed: a price of 0.00 raised by 10% stays 0.00, and
+        // an edit that keeps every value changes nothing, yet both found it.
+        if (sql->MatchedRows() != 0)
+            return true;
+    }
+    TEST_UPDATE_ACTION();
+    selectRow(row);
+    showNotFound();
+    return false;
 }
 
 } // namespace kiv::app::stock

@@ -15,6 +15,10 @@ namespace kiv::sqltab {
 class WorkArea;
 }
 
+namespace kiv::app {
+class ScopedSql;
+}
+
 namespace kiv::app::stock {
 
 inline constexpr std::string_view kWindow = "Test";
@@ -24,9 +28,11 @@ inline constexpr std::string_view kTable = "kivtest";
 // Grid columns, from 1 as the grid counts them.
 enum Column { kCode = 1, kDescription, kLocation, kStock, kPrice };
 
-// Column 1 of a row: the code zero-filled to four digits, or all its digits
-// when it has more (never "****", so that the row stays addressable); a NULL
-// code gives "".
+// Column 1 of a row: a whole code zero-filled to four digits, or all its
+// digits when it has more (never "****", so that the row stays addressable);
+// a code with a fraction (a DECIMAL or DOUBLE column of another program) with
+// its exact digits, since rounded it could read as another item's code; a
+// NULL code gives "".
 std::string codeText(const Value& code);
 
 // Columns 2 to 5: texts trimmed, numbers as decimal text with their decimals,
@@ -37,7 +43,9 @@ std::string cellText(const Value& value);
 // as codeText() and cellText() give them from the row's fields. A refresh
 // lists every row of the table, so the columns are looked up once, and a text
 // or a number that the server already sent as it is shown is passed on as a
-// view of the area's own memory instead of becoming a Value first. A column
+// view of the area's own memory instead of becoming a Value first. A number
+// that a Value cannot carry as plain digits (a DOUBLE of 1e300 or 1.5e-300, a
+// DECIMAL of 60 digits) is shown as the server wrote it, trimmed. A column
 // that another program dropped shows as empty cells.
 class ListCells {
 public:
@@ -61,10 +69,14 @@ private:
     std::array<std::string_view, 5> cells_;
 };
 
-// The row condition for a code text: code = "<text>". The server compares the
-// quoted text with the numeric column as a number, so leading zeros and the
-// blanks of an untrimmed cell do not matter.
-std::string rowCondition(std::string_view codeText);
+// The row condition for a code text on the connected object's session:
+// code = "<text>", the text escaped for that session, so that it matches
+// that text and nothing else even when another program made code a text
+// column and stored quotes or backslashes in it. The server compares the
+// quoted text with a numeric column as a number, so leading zeros and the
+// blanks of an untrimmed cell do not matter; the program's own digit codes
+// need no escaping and go as they are shown.
+std::string rowCondition(ScopedSql& sql, std::string_view codeText);
 
 // False, after telling the user why in an information box, when the code text
 // is empty: such a row has a NULL code and no condition on code addresses it
@@ -80,8 +92,8 @@ Decimal proposedCode(const sqltab::WorkArea* area);
 std::string wholePicture(const Decimal& value, int minimum);
 // "999999.99" widened so that the value's whole digits fit.
 std::string pricePicture(const Decimal& value);
-// A text entry's limit: `minimum`, or more when the text is already longer,
-// so that an edit never cuts what the table holds.
+// A text entry's limit in characters (code points): `minimum`, or more when
+// the text is already longer, so that an edit never cuts what the table holds.
 int textLimit(std::string_view text, int minimum);
 
 // How an update writes a text value that begins with the class's no-quote
@@ -90,8 +102,11 @@ int textLimit(std::string_view text, int minimum);
 enum class Texts { Data, Expressions };
 
 // Updates kivtest with the columns on the row of that code, through an SQL
-// object of its own that is destroyed on every exit; false when the class
-// reported a failure.
+// object of its own that is destroyed on every exit. True when a row had that
+// code, changed or not. False when the class reported a failure, and when no
+// row had that code (deleted meanwhile, or a code that reads as no stored
+// value): then the list has been refreshed, the selected row selected again
+// and the user told with showNotFound(), so the caller just ends.
 bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
 
 // The selected row and its code, trimmed, for an action that changes that
@@ -112,5 +127,8 @@ void selectRow(int row);
 
 // The information box that ends a successful action.
 void showDone();
+// The exclamation box that ends, in place of "Done!", an action whose
+// statement matched no row: nothing was changed.
+void showNotFound();
 
 } // namespace kiv::app::stock

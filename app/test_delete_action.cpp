@@ -11,24 +11,31 @@ void TEST_DELETE_ACTION()
     const int row = stock::selectedRow();
     if (row == 0)
         return;
-    // The cell as shown, untrimmed; the server reads the quoted text as a number.
+    // The cell as shown, untrimmed: a numeric code column reads the quoted
+    // text as a number, so its blanks and leading zeros do not matter.
     const std::string code = stock::cell(row, stock::kCode);
     if (!stock::isAddressable(code))
         return;
     if (!gui::askYesNo(Value("Sure?"), Value("Delete")))
         return;
+    bool found = false;
     {
         ScopedSql sql;
         if (!sql.connect())
             return;
-        if (!sql->Delete(Value(std::string(stock::kTable)), Value(stock::rowCondition(code))))
+        if (!sql->Delete(Value(std::string(stock::kTable)), Value(stock::rowCondition(sql, code))))
             return;
+        // Read before the object ends: the count is the driver's last request.
+        found = sql->AffectedRows() != 0;
     }
 
     TEST_UPDATE_ACTION();
     if (stock::rowCount() >= 1)
         stock::selectRow(1);
-    stock::showDone();
+    if (found)
+        stock::showDone();
+    else
+        stock::showNotFound();
 }
 
 } // namespace kiv::app

@@ -4,10 +4,33 @@
 #include "core/text.h"
 #include "guikit/gui_kit.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
 namespace kiv::app {
+
+namespace {
+
+// An empty cell is a NULL (or an empty text): its entry is shown empty and,
+// left so, gives the absent value, so that the column is not written at all.
+Value textOrAbsent(std::string text) { return text.empty() ? Value() : Value(std::move(text)); }
+
+// The number of a cell, when an entry of `decimals` decimals shows it exactly.
+// Anything else is not shown: accepted unedited, the entry would write back
+// what it made of the cell (a DOUBLE's 1e300 read as 1, 1.5 rounded to 2).
+std::optional<Decimal> exactNumber(const std::string& cell, int decimals)
+{
+    const std::optional<Decimal> number = Decimal::parse(cell);
+    if (!number || number->withDecimals(decimals) != *number)
+        return std::nullopt;
+    return number;
+}
+
+Value numberOrAbsent(const std::optional<Decimal>& number) { return number ? Value(*number) : Value(); }
+
+} // namespace
 
 void TEST_MODIFY_ACTION()
 {
@@ -16,10 +39,18 @@ void TEST_MODIFY_ACTION()
         return;
     const int row = item->row;
     const std::string& code = item->code;
-    const std::string description = trimmed(stock::cell(row, stock::kDescription));
-    const std::string location = trimmed(stock::cell(row, stock::kLocation));
-    const Decimal stockCount = Decimal::leadingNumber(trimmed(stock::cell(row, stock::kStock)));
-    const Decimal price = Decimal::leadingNumber(trimmed(stock::cell(row, stock::kPrice)));
+    Value description = textOrAbsent(trimmed(stock::cell(row, stock::kDescription)));
+    const Value location = textOrAbsent(trimmed(stock::cell(row, stock::kLocation)));
+    const std::optional<Decimal> stockCount = exactNumber(trimmed(stock::cell(row, stock::kStock)), 0);
+    const std::optional<Decimal> price = exactNumber(trimmed(stock::cell(row, stock::kPrice)), 2);
+
+    // Cancelling gives every field absent, and so would accepting a dialog
+    // whose fields all had no value and stayed empty. A row with nothing to
+    // show therefore gets an empty description text instead, which tells the
+    // two apart; left empty, it is left out below like an absent one.
+    const bool nothingShown = description.isAbsent() && location.isAbsent() && !stockCount && !price;
+    if (nothingShown)
+        description = Value(std::string());
 
     // Every entry is at least as wide as what the row holds: a narrower one
     // would cut a longer description, a stock above 9999 or a price above
@@ -28,22 +59,27 @@ void TEST_MODIFY_ACTION()
     const std::vector<Value> results = gui::inputDialog(
         "Modify (" + code + ")",
         {
-            {"Description:", Value(description), Value::number(stock::textLimit(description, 32)), false},
-            {"Location", Value(location), Value::number(stock::textLimit(location, 32)), false},
-            {"Stock", Value(stockCount), Value(stock::wholePicture(stockCount, 4)), false},
-            {"Price", Value(price), Value(stock::pricePicture(price)), false},
+            {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), 32)), false},
+            {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), 32)), false},
+            {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
+            {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
         });
-    if (results.size() != 4 || results[0].isAbsent())
+    if (results.size() != 4 || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
         return;
 
     // No code: an item keeps its code for good. The texts are what the user
-    // typed, so a leading "@" is part of them, not an expression.
+    // typed, so a leading "@" is part of them, not an expression. A field
+    // that had no value and was left empty is not written: a NULL stays NULL.
+    static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
     ColumnMap columns;
-    columns.set("description", results[0]);
-    columns.set("location", results[1]);
-    columns.set("stock", results[2]);
-    columns.set("price", results[3]);
-    if (!stock::updateItem(code, std::move(columns), stock::Texts::Data))
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const bool leftEmpty = results[i].isAbsent() || (i == 0 && nothingShown && results[i] == Value(std::string()));
+        if (!leftEmpty)
+            columns.set(kColumns[i], results[i]);
+    }
+    // With nothing to write the server is not asked; the action still ends
+    // as every accepted edit does.
+    if (!columns.empty() && !stock::updateItem(code, std::move(columns), stock::Texts::Data))
         return;
 
     TEST_UPDATE_ACTION();

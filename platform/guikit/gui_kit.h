@@ -118,9 +118,11 @@ void setMainWindowClosedHook(std::function<void()> hook);
 void processPendingEvents();
 
 // One field of the input dialog. `format`: for a text value, a number giving
-// the most characters; for a number value, a picture text such as "9999"
-// (whole number of at most 4 characters) or "999999.99" (decimal field with
-// two decimals).
+// the most characters (code points: a character outside the basic plane counts
+// once, and none is ever cut in half); for a number value, a picture text such
+// as "9999" (whole number of at most 4 characters) or "999999.99" (decimal
+// field with two decimals). An absent value gives the entry its format asks
+// for (a number: a text entry; a picture: a number entry), shown empty.
 struct InputField {
     std::string label;
     Value value;
@@ -132,8 +134,11 @@ struct InputField {
 // Accept gives one value per field (texts as typed, numbers as numbers with
 // the picture's decimals, an empty number 0); Cancel, Esc or closing gives
 // absent values. `masked` hides the characters of a text field. An initial
-// value longer than its field's limit is shown whole, so that accepting the
-// dialog unchanged gives it back unchanged.
+// value longer than its field's limit is shown whole, and a text entry left
+// as it was shown gives back its initial text byte for byte (even bytes that
+// are no UTF-8), so that accepting the dialog unchanged gives every value
+// back unchanged. A field whose value was absent and whose entry is still
+// empty gives the absent value on accept too.
 std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
 
 // Modal message boxes; an absent or non-text text or title shows empty.

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStringDecoder>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -29,16 +31,89 @@ constexpr int kNoLimit = 32767; // QLineEdit's own maximum
 
 bool spanish() { return processLanguage().rfind("ES", 0) == 0; }
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// Characters that a text entry takes when its format gives no limit: the
+// entry holds twice as many UTF-16 units (see CharacterLimit).
+constexpr int kNoCharacterLimit = kNoLimit / 2;
 
-// A length limit given as a number; none for anything else or a limit below 1.
+// QString::fromUtf8 drops a byte order mark at the start, and a description
+// that begins with one would lose it on its way back to the table.
+QString qText(std::string_view text)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string utf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A length limit given as a number, in characters; none for anything else or
+// a limit below 1.
 int lengthLimit(const Value& format)
 {
     if (!format.isNumber())
-        return kNoLimit;
+        return kNoCharacterLimit;
     const double limit = format.number().toDouble();
-    return limit < 1 ? kNoLimit : static_cast<int>(std::min<double>(limit, kNoLimit));
+    return limit < 1 ? kNoCharacterLimit : static_cast<int>(std::min<double>(limit, kNoCharacterLimit));
 }
+
+bool isPair(const QString& text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate();
+}
+
+// Characters as the table counts them: a surrogate pair is one, and so is
+// half of one.
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype at = 0; at < text.size(); at += isPair(text, at) ? 2 : 1)
+        ++count;
+    return count;
+}
+
+// Where the character that ends at `end` begins.
+qsizetype characterStart(const QString& text, qsizetype end)
+{
+    return end >= 2 && isPair(text, end - 2) ? end - 2 : end - 1;
+}
+
+// A text entry's limit in characters. QLineEdit's own limit counts UTF-16
+// units: a character outside the basic plane counts twice there, and one that
+// reaches the limit is cut in half, which the server stores as "?". The entry
+// gets twice as many units as characters, and this cuts what goes beyond the
+// characters, whole characters only.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        qsizetype excess = characterCount(input) - limit_;
+        if (excess <= 0)
+            return Acceptable;
+        // What is too much is what was just typed or pasted, which ends at the
+        // cursor; QLineEdit's own limit cuts a paste the same way. Half a pair
+        // left there by the limit in units is the first to go.
+        qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
+        if (end > 0 && end < input.size() && isPair(input, end - 1))
+            ++end;
+        qsizetype start = end;
+        for (; excess > 0 && start > 0; --excess)
+            start = characterStart(input, start);
+        input.remove(start, end - start);
+        pos = static_cast<int>(start);
+        for (; excess > 0 && !input.isEmpty(); --excess)
+            input.truncate(characterStart(input, input.size()));
+        pos = std::min(pos, static_cast<int>(input.size()));
+        return Acceptable;
+    }
+
+private:
+    qsizetype limit_;
+};
 
 // What a numeric entry accepts, from its picture: "9999" is a whole number
 // of at most four digits, "999999.99" up to six digits, a point and two.
@@ -91,10 +166,16 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
         edit->setObjectName(QStringLiteral("field") + number);
         edit->setGeometry(kFieldColumn, row, kFieldWidth, kRowHeight);
 
-        if (field.value.isNumber()) {
-            const Decimal& initial = field.value.number();
+        // A field without a value gets the entry its format asks for, empty.
+        const bool absent = field.value.isAbsent();
+        Entry entry;
+        entry.edit = edit;
+        entry.absentWhenEmpty = absent;
+        if (field.value.isNumber() || (absent && field.format.isText())) {
+            const Decimal initial = absent ? Decimal() : field.value.number();
             NumberFormat format = numberFormat(field.format, initial);
-            const QString shown = QString::fromStdString(initial.withDecimals(format.decimals).toText());
+            const QString shown =
+                absent ? QString() : QString::fromStdString(initial.withDecimals(format.decimals).toText());
             // A value wider than its picture is shown whole, not cut to the
             // picture: accepting the dialog unchanged must not alter it.
             const qsizetype point = shown.indexOf(QLatin1Char('.'));
@@ -109,20 +190,25 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
             edit->setMaxLength(format.maxLength);
             edit->setText(shown);
-            entries_.push_back(Entry{edit, EntryKind::Number, format.decimals});
+            entry.kind = EntryKind::Number;
+            entry.decimals = format.decimals;
         } else {
-            QString shown;
             if (field.value.isText())
-                shown = qText(field.value.text());
+                entry.original = field.value.text();
             else if (field.value.kind() == Kind::LongText)
-                shown = qText(field.value.longText().text);
+                entry.original = field.value.longText().text;
+            const QString shown = qText(entry.original);
             // A text longer than the limit is shown whole for the same reason.
-            edit->setMaxLength(std::max(lengthLimit(field.format), static_cast<int>(shown.size())));
+            const int limit = std::max<int>(lengthLimit(field.format), static_cast<int>(characterCount(shown)));
+            edit->setValidator(new CharacterLimit(limit, edit));
+            edit->setMaxLength(static_cast<int>(std::min<qsizetype>(qsizetype{2} * limit, kNoLimit)));
             edit->setText(shown);
             if (field.masked)
                 edit->setEchoMode(QLineEdit::Password);
-            entries_.push_back(Entry{edit, EntryKind::Text, 0});
         }
+        // What the entry holds, which is what a later edit is compared with.
+        entry.shown = edit->text();
+        entries_.push_back(std::move(entry));
     }
 
     const int buttonRow = kFirstRow + kRowStep * static_cast<int>(fields.size()) + 5;
@@ -172,12 +258,19 @@ std::vector<Value> InputDialog::values() const
     std::vector<Value> result;
     result.reserve(entries_.size());
     for (const Entry& entry : entries_) {
-        const QByteArray typed = entry.edit->text().toUtf8();
-        const std::string text(typed.constData(), static_cast<std::size_t>(typed.size()));
+        const QString typed = entry.edit->text();
+        if (entry.absentWhenEmpty && typed.isEmpty()) {
+            result.emplace_back();
+            continue;
+        }
         switch (entry.kind) {
-        case EntryKind::Text: result.emplace_back(text); break;
+        case EntryKind::Text:
+            // Bytes that are no UTF-8 show as replacement characters; a text
+            // the user left alone goes back as it came, not as those.
+            result.emplace_back(typed == entry.shown ? entry.original : utf8(typed));
+            break;
         case EntryKind::Number: {
-            const std::optional<Decimal> number = Decimal::parse(text);
+            const std::optional<Decimal> number = Decimal::parse(utf8(typed));
             result.emplace_back((number ? *number : Decimal()).withDecimals(entry.decimals));
             break;
         }

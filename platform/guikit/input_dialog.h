@@ -10,7 +10,9 @@
 #include "guikit/gui_kit.h"
 
 #include <QDialog>
+#include <QString>
 
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -21,8 +23,10 @@ class InputDialog : public QDialog {
 public:
     InputDialog(std::string_view title, const std::vector<InputField>& fields, QWidget* parent = nullptr);
 
-    // The values as the entries hold them now: texts as typed, numbers with
-    // the decimals of their picture (an empty entry gives 0).
+    // The values as the entries hold them now: texts as typed (an entry left
+    // as it was shown gives back the bytes it was given), numbers with the
+    // decimals of their picture (an empty entry gives 0), and the absent
+    // value for an entry that had none and is still empty.
     std::vector<Value> values() const;
 
     static constexpr int kWidth = 280;
@@ -35,9 +39,12 @@ protected:
 private:
     enum class EntryKind { Text, Number };
     struct Entry {
-        QLineEdit* edit;
-        EntryKind kind;
-        int decimals;
+        QLineEdit* edit = nullptr;
+        EntryKind kind = EntryKind::Text;
+        int decimals = 0;
+        bool absentWhenEmpty = false;
+        QString shown;        // the entry's text as it was first shown
+        std::string original; // the text value's own bytes
     };
 
     void placeOnScreen();

@@ -1,6 +1,10 @@
 // The cell texts and pictures that the stock window's actions share.
 
+#include "app_test_support.h"
+#include "scoped_sql.h"
 #include "stock_grid.h"
+
+#include "sqltab/sqltab.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,13 @@ TEST(StockGrid, CodeTextKeepsEveryCodeAddressable)
         {Value(number("10000")), "10000"},
         {Value(number("4294967295")), "4294967295"},
         {Value(), ""},
+        // Codes with a fraction, from a DECIMAL or DOUBLE column of another
+        // program: rounded, 0.60 and 1.40 would both read as item 1.
+        {Value(number("1.00")), "0001"},
+        {Value(number("0.60")), "0.60"},
+        {Value(number("1.40")), "1.40"},
+        {Value(number("7.5")), "7.5"},
+        {Value(number("-0.5")), "-0.5"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -56,7 +67,76 @@ TEST(StockGrid, EntriesAreWideEnoughForWhatTheyShow)
     EXPECT_EQ(textLimit("Bolt", 32), 32);
     EXPECT_EQ(textLimit(std::string(40, 'x'), 32), 40);
     EXPECT_EQ(textLimit("\xC3\xA9\xC3\xA9", 1), 2) << "two characters of two bytes each";
-    EXPECT_EQ(textLimit("\xF0\x9F\x98\x80", 1), 2) << "one character outside the basic plane";
+    EXPECT_EQ(textLimit("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), 2) << "two characters outside the basic plane";
+}
+
+} // namespace
+
+namespace {
+
+// The condition that Delete, Modify and Price 10%+ send, built on a connected
+// object, as its session reads quoted text at that moment.
+TEST(StockGrid, RowConditionMatchesOnlyTheCodeTextInEitherMode)
+{
+    apptest::startUpOnce();
+    const struct {
+        const char* code;
+        const char* escaping; // the server's default mode
+        const char* literal;  // NO_BACKSLASH_ESCAPES
+    } cases[] = {
+        {"0042", R"(code = "0042")", R"(code = "0042")"},
+        {"12345", R"(code = "12345")", R"(code = "12345")"},
+        {R"(9" OR "1"="1)", R"(code = "9"" OR ""1""=""1")", R"(code = "9"" OR ""1""=""1")"},
+        {R"(a\b)", R"(code = "a\\b")", R"(code = "a\b")"},
+        {R"(x\)", R"(code = "x\\")", R"(code = "x\")"},
+        {"it's", R"(code = "it's")", R"(code = "it's")"},
+    };
+    kivtest::ModalAnswerer answerer; // an error box would be unexpected
+    kiv::app::ScopedSql sql;
+    ASSERT_TRUE(sql.connect());
+    for (const bool literal : {false, true}) {
+        SCOPED_TRACE(literal ? "NO_BACKSLASH_ESCAPES" : "default mode");
+        // The session's own mode, switched on the object's connection: the
+        // condition must follow it at once, not the mode of the login.
+        ASSERT_TRUE(sql->Exec(literal ? "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"
+                                      : "SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"));
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.code);
+            const std::string condition = kiv::app::stock::rowCondition(sql, test.code);
+            EXPECT_EQ(condition, literal ? test.literal : test.escaping);
+            // The server reads the quoted part back as the code text itself.
+            ASSERT_TRUE(sql->Select("SELECT " + condition.substr(7) + " AS code", "kivtest"));
+            kiv::sqltab::WorkArea* area = kiv::sqltab::currentArea();
+            ASSERT_NE(area, nullptr);
+            EXPECT_EQ(area->fieldText(0), test.code);
+            EXPECT_EQ(sql->CloseAreas(), 1);
+        }
+    }
+    EXPECT_EQ(answerer.unexpected(), 0);
+}
+
+// The code that Add proposes, read from the area that holds the highest code.
+TEST(StockGrid, ProposedCodeSurvivesCodesBeyondTheValue)
+{
+    apptest::startUpOnce();
+    const struct {
+        const char* select;
+        const char* proposal;
+    } cases[] = {
+        {"SELECT 41 AS code", "42"},
+        {"SELECT CAST(7.60 AS DECIMAL(12,2)) AS code", "9"},
+        // The area raises for this code's Value; there is no next code either.
+        {"SELECT 1e300 AS code", "1"},
+    };
+    kivtest::ModalAnswerer answerer; // an error box would be unexpected
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.select);
+        kiv::app::ScopedSql sql;
+        ASSERT_TRUE(sql.connect());
+        ASSERT_TRUE(sql->Select(test.select, "kivtest"));
+        EXPECT_EQ(kiv::app::stock::proposedCode(kiv::sqltab::currentArea()).toText(), test.proposal);
+    }
+    EXPECT_EQ(answerer.unexpected(), 0);
 }
 
 } // namespace

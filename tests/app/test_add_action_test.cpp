@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,7 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
 {
     insert({"(3, 'Nut', 'B2', 10, 0.25)", "(7, 'Gear', 'C3', 1, 9.99)"});
     SeenDialog dialog;
+    std::vector<int> held;
     int selectedAfter = -1;
     bool gridFocused = false;
     apptest::GridRows rowsAfter;
@@ -54,6 +58,11 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
         })
         .then([&](QWidget* addDialog) {
             dialog = apptest::describeDialog(addDialog);
+            for (int field : {2, 3}) {
+                auto* entry = addDialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(field));
+                entry->insert(QString(40, QLatin1Char('x')));
+                held.push_back(static_cast<int>(entry->text().size()));
+            }
             apptest::fillAndAccept(addDialog, {"43", "Bolt", "A1", "5", "1.5"});
         })
         .thenBox("Aceptar");
@@ -65,8 +74,7 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
     EXPECT_EQ(dialog.values[0].trimmed(), "8") << "highest code 7, plus 1";
     EXPECT_EQ(dialog.values[1], "");
     EXPECT_EQ(dialog.values[2], "");
-    EXPECT_EQ(dialog.maxLengths[1], 32);
-    EXPECT_EQ(dialog.maxLengths[2], 32);
+    EXPECT_EQ(held, (std::vector<int>{32, 32})) << "characters the description and location take";
     EXPECT_EQ(dialog.buttons, (QStringList{"Aceptar", "Cancelar"}));
 
     EXPECT_EQ(apptest::readFile("trace.log"),

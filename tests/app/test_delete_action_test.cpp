@@ -84,6 +84,30 @@ TEST_F(DeleteTest, AddressesExactlyTheRowShownForUnusualCodes)
     EXPECT_EQ(codes(), (std::vector<kivtest::Row>{{"0"}, {"3"}, {"7"}, {"12"}, {"1234"}}));
 }
 
+// Another program made code a DECIMAL: rounded to four digits, 0.60 and 1.40
+// would both show as 0001, and Delete on 0.60 would match no row at all.
+TEST_F(DeleteTest, ACodeWithAFractionIsShownAndDeletedExactly)
+{
+    ASSERT_EQ(db_->exec("DELETE FROM kivtest"), 0u);
+    ASSERT_EQ(db_->exec("ALTER TABLE kivtest MODIFY code DECIMAL(12,2)"), 0u);
+    insert({"(0.60, 'sixty', 'A', 1, 1)", "(1.40, 'one forty', 'B', 1, 1)", "(1.00, 'one', 'C', 1, 1)"});
+    kiv::app::TEST_UPDATE_ACTION();
+    const apptest::GridRows rows = apptest::gridRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "0.60");
+    EXPECT_EQ(rows[1][0], "0001") << "a whole code keeps its four digits";
+    EXPECT_EQ(rows[2][0], "1.40");
+
+    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kivtest::ModalAnswerer answerer;
+    answerer.thenBox("Sí").thenBox("Aceptar");
+    apptest::click("Test", "DELETE");
+    ASSERT_EQ(answerer.seen().size(), 2u);
+    apptest::expectDone(answerer.seen()[1]);
+    EXPECT_EQ(codes(), (std::vector<kivtest::Row>{{"1.00"}, {"1.40"}}));
+    EXPECT_EQ(apptest::gridRows().size(), 2u);
+}
+
 TEST_F(DeleteTest, ARowWithoutCodeIsRefusedWithAReason)
 {
     insert({"(0, 'zero', 'Z', 1, 1)", "(NULL, 'no code', 'N', 1, 1)"});

@@ -47,6 +47,20 @@ TEST_F(PricePlusTest, EachClickRaisesTheStoredPriceOnceMore)
     apptest::expectNothingOpen();
 }
 
+// The server found the row but changed nothing (0.00 * 1.10 is 0.00): that
+// is a raise done, not an item missing.
+TEST_F(PricePlusTest, AZeroPriceFoundButUnchangedStillSaysDone)
+{
+    ASSERT_EQ(db_->exec("UPDATE kivtest SET price = 0 WHERE code = 7"), 0u);
+    kiv::app::TEST_UPDATE_ACTION();
+    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    const auto boxes = raise(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    apptest::expectDone(boxes[0]);
+    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"0.00"}, {"20.00"}}));
+    EXPECT_EQ(apptest::gridSelection(), 2);
+}
+
 TEST_F(PricePlusTest, AddressesALongCodeExactly)
 {
     kiv::gui::setGridValue("Test", "Grid_1", 3);

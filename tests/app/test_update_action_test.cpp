@@ -80,8 +80,8 @@ TEST_F(RefreshTest, ColumnsOfOtherTypesShowTheirValues)
         {"code DECIMAL(6,2), description CHAR(5), location CHAR(1), stock BIGINT UNSIGNED, price DECIMAL(38,0)",
          {"(7.5, 'q', 'l', 18446744073709551615, 12345678901234567890123456789012345678)", "(12.49, 'r', 'l', 1, 0)"},
          "ALTER TABLE kivtest DROP COLUMN location",
-         {{"0008", "q", "", "18446744073709551615", "12345678901234567890123456789012345678"},
-          {"0012", "r", "", "1", "0"}}},
+         {{"7.50", "q", "", "18446744073709551615", "12345678901234567890123456789012345678"},
+          {"12.49", "r", "", "1", "0"}}},
     };
     openStockWindow();
     for (const auto& test : cases) {
@@ -98,6 +98,36 @@ TEST_F(RefreshTest, ColumnsOfOtherTypesShowTheirValues)
         EXPECT_EQ(apptest::gridRows(), test.expected);
         apptest::expectNothingOpen();
     }
+}
+
+// Numbers that a Value cannot carry as plain digits, in any column: the list
+// still shows every row, such a cell as the server wrote it, and "Update"
+// ends normally instead of in the fatal-error path.
+TEST_F(RefreshTest, NumbersBeyondTheValueShowAsTheServerWroteThem)
+{
+    const std::string sixtyDigits = "123456789012345678901234567890123456789012345678901234567890";
+    ASSERT_EQ(db_->exec("DROP TABLE kivtest"), 0u);
+    ASSERT_EQ(db_->exec("CREATE TABLE kivtest (id INT AUTO_INCREMENT PRIMARY KEY, code DOUBLE, description CHAR(32), "
+                        "location CHAR(32), stock DECIMAL(65,0), price DOUBLE)"),
+              0u);
+    insert({"(1e300, 'huge', 'A', " + sixtyDigits + ", 1e300)", "(2, 'tiny', 'B', -" + sixtyDigits + ", -1.5e-300)",
+            "(3, 'plain', 'C', 5, 2.5)"});
+    openStockWindow();
+    ASSERT_FALSE(apptest::readFile("ErrorLog.Htm"));
+    {
+        kivtest::ModalAnswerer answerer; // the "Program Error" box would be unexpected
+        apptest::click("Test", "UPDATE");
+        EXPECT_EQ(answerer.unexpected(), 0);
+    }
+    const Rows expected{
+        {"0002", "tiny", "B", "-" + sixtyDigits, "-1.5e-300"},
+        {"0003", "plain", "C", "5", "2.5"},
+        {"1e300", "huge", "A", sixtyDigits, "1e300"},
+    };
+    EXPECT_EQ(apptest::gridRows(), expected);
+    EXPECT_EQ(apptest::gridSelection(), 3);
+    EXPECT_FALSE(apptest::readFile("ErrorLog.Htm")) << "a fatal error was logged";
+    apptest::expectNothingOpen();
 }
 
 TEST_F(RefreshTest, RefillsInsteadOfAppending)

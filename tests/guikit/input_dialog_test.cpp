@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +65,16 @@ protected:
         // Key events that carry their text, so letters outside ASCII are typed too.
         for (QChar c : text)
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // Types a text character by character, each as one key event, as a
+    // keyboard or an input method delivers a character outside the basic
+    // plane: both halves of its surrogate pair at once.
+    static void typeCharacters(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        for (const char32_t c : text.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
     }
 
     // The add dialog of the stock window.
@@ -258,6 +270,196 @@ TEST_F(InputDialogTest, IsLaidOutByRowsOfThirtyPixels)
             dialog->reject();
         });
     }
+}
+
+// A field without a value (a NULL the dialog should not turn into 0 or "")
+// gets the entry its format asks for, shown empty, and stays absent when it
+// is left empty.
+TEST_F(InputDialogTest, AFieldWithoutAValueIsShownEmptyAndStaysAbsentWhenLeftEmpty)
+{
+    struct Case {
+        const char* what;
+        Value format;
+        QString typed;
+        QString shownAfterTyping; // tells a text entry from a number entry
+        Value result;
+    };
+    const Case cases[] = {
+        {"text entry, left empty", Value::number(32), "", "", Value()},
+        {"text entry, typed into", Value::number(32), "1a 2", "1a 2", Value("1a 2")},
+        {"whole number entry, left empty", Value("9999"), "", "", Value()},
+        {"whole number entry, typed into", Value("9999"), "1a2345", "1234", Value(*Decimal::parse("1234"))},
+        {"decimal entry, left empty", Value("999999.99"), "", "", Value()},
+        {"decimal entry, typed into", Value("999999.99"), "7.5", "7.5", Value(*Decimal::parse("7.50"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown, afterTyping;
+        const std::vector<Value> result = run({{"Field", Value(), c.format, false}}, [&](QDialog* dialog) {
+            shown = field(dialog, 1)->text();
+            if (!c.typed.isEmpty())
+                type(dialog, 1, c.typed);
+            afterTyping = field(dialog, 1)->text();
+            kivtest::pressButton(dialog, "Aceptar");
+        });
+        EXPECT_EQ(shown, "");
+        EXPECT_EQ(afterTyping, c.shownAfterTyping);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result[0], c.result);
+        if (c.result.isNumber()) {
+            ASSERT_TRUE(result[0].isNumber());
+            EXPECT_EQ(result[0].number().decimals(), c.result.number().decimals());
+        }
+    }
+}
+
+// A field with a value still gives a value when emptied: only a field that
+// had none is absent.
+TEST_F(InputDialogTest, AnEmptiedFieldThatHadAValueIsNotAbsent)
+{
+    const std::vector<Value> result =
+        run({{"Text", Value("x"), Value::number(32), false}, {"Stock", Value::number(5), Value("9999"), false}},
+            [](QDialog* dialog) {
+                type(dialog, 1, "");
+                type(dialog, 2, "");
+                kivtest::pressButton(dialog, "Aceptar");
+            });
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0], Value(""));
+    EXPECT_EQ(result[1], Value(Decimal()));
+}
+
+// A text that the user leaves alone goes back exactly as it came, whatever
+// its bytes; one that is edited keeps what was not edited.
+TEST_F(InputDialogTest, TextsComeBackByteForByte)
+{
+    struct Case {
+        const char* what;
+        std::string initial;
+        bool masked;
+        QString appended; // typed at the end; nothing: left alone
+        std::string result;
+    };
+    const Case cases[] = {
+        {"leading byte order mark",
+         "\xEF\xBB\xBF"
+         "Bolt",
+         false, "",
+         "\xEF\xBB\xBF"
+         "Bolt"},
+        {"only a byte order mark", "\xEF\xBB\xBF", false, "", "\xEF\xBB\xBF"},
+        {"byte order mark, edited",
+         "\xEF\xBB\xBF"
+         "Bolt",
+         false, "s",
+         "\xEF\xBB\xBF"
+         "Bolts"},
+        {"invalid UTF-8", "caf\xE9 \xFF\xFE \xC3", false, "", "caf\xE9 \xFF\xFE \xC3"},
+        {"a lone surrogate's bytes", "a\xED\xA0\x80z", false, "", "a\xED\xA0\x80z"},
+        {"invalid UTF-8, masked", "p\xE9w", true, "", "p\xE9w"},
+        {"zero byte inside", std::string("a\0b", 3), false, "", std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Value> result =
+            run({{"Description:", Value(c.initial), Value::number(32), c.masked}}, [&](QDialog* dialog) {
+                if (!c.appended.isEmpty()) {
+                    field(dialog, 1)->end(false);
+                    typeCharacters(field(dialog, 1), c.appended);
+                }
+                kivtest::pressButton(dialog, "Aceptar");
+            });
+        ASSERT_EQ(result.size(), 1u);
+        ASSERT_TRUE(result[0].isText());
+        EXPECT_EQ(result[0].text(), c.result);
+    }
+}
+
+bool hasHalfAPair(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// A text entry's limit counts characters, not UTF-16 units: a character
+// outside the basic plane counts once, a 33rd character of any width is
+// refused, and neither typing nor pasting leaves half of one.
+TEST_F(InputDialogTest, TheLimitCountsCharactersAndNeverCutsOneInHalf)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA9"); // U+1F529, a nut and bolt
+    const QString letters31(31, QLatin1Char('a'));
+    const QString letters32(32, QLatin1Char('a'));
+    const QString emoji32 = emoji.repeated(32);
+    enum class How { Keys, Insert, Paste };
+    struct Case {
+        const char* what;
+        QString before; // typed first, key by key
+        How how;
+        QString entered;
+        QString held;
+    };
+    const Case cases[] = {
+        {"31 letters and an emoji typed", "", How::Keys, letters31 + emoji, letters31 + emoji},
+        {"32 emoji typed", "", How::Keys, emoji32, emoji32},
+        {"a 33rd letter after 32 emoji", emoji32, How::Keys, "a", emoji32},
+        {"a 33rd emoji after 32 letters", letters32, How::Keys, emoji, letters32},
+        {"emoji pasted after 31 letters", letters31, How::Paste, emoji.repeated(5), letters31 + emoji},
+        {"emoji inserted after 31 letters", letters31, How::Insert, emoji.repeated(5), letters31 + emoji},
+        {"40 emoji pasted", "", How::Paste, emoji.repeated(40), emoji32},
+        {"a letter and 40 emoji pasted", "", How::Paste, "b" + emoji.repeated(40), "b" + emoji.repeated(31)},
+        {"a letter and 40 emoji inserted", "", How::Insert, "b" + emoji.repeated(40), "b" + emoji.repeated(31)},
+        {"40 letters pasted", "", How::Paste, QString(40, QLatin1Char('c')), QString(32, QLatin1Char('c'))},
+        {"pasted before what is there", "xy", How::Paste, emoji.repeated(40), emoji.repeated(30) + "xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString held;
+        const std::vector<Value> result =
+            run({{"Description:", Value(""), Value::number(32), false}}, [&](QDialog* dialog) {
+                QLineEdit* edit = field(dialog, 1);
+                typeCharacters(edit, c.before);
+                if (c.before == "xy")
+                    edit->home(false);
+                switch (c.how) {
+                case How::Keys: typeCharacters(edit, c.entered); break;
+                case How::Insert: edit->insert(c.entered); break;
+                case How::Paste:
+                    QGuiApplication::clipboard()->setText(c.entered);
+                    edit->paste();
+                    break;
+                }
+                held = edit->text();
+                kivtest::pressButton(dialog, "Aceptar");
+            });
+        EXPECT_EQ(held, c.held);
+        EXPECT_FALSE(hasHalfAPair(held));
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result[0], Value(c.held.toUtf8().toStdString()));
+    }
+}
+
+// A text already longer than the limit is shown whole; it takes no more.
+TEST_F(InputDialogTest, ATextLongerThanTheLimitIsKeptWholeAndTakesNoMore)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA9");
+    const std::string initial = emoji.repeated(4).toUtf8().toStdString();
+    QString held;
+    const std::vector<Value> result =
+        run({{"Description:", Value(initial), Value::number(3), false}}, [&](QDialog* dialog) {
+            EXPECT_EQ(field(dialog, 1)->text(), emoji.repeated(4));
+            field(dialog, 1)->end(false);
+            typeCharacters(field(dialog, 1), "z" + emoji);
+            held = field(dialog, 1)->text();
+            kivtest::pressButton(dialog, "Aceptar");
+        });
+    EXPECT_EQ(held, emoji.repeated(4));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0], Value(initial));
 }
 
 } // namespace

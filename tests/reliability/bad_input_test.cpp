@@ -20,7 +20,9 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +218,104 @@ TEST_F(BadInputTest, TheAddDialogTakesEveryTextWhole)
     ASSERT_EQ(held.size(), std::size(kTexts));
     for (std::size_t i = 0; i < held.size(); ++i)
         EXPECT_EQ(utf8(held[i]), utf8(kTexts[i].text)) << kTexts[i].name;
+}
+
+// The columns an UPDATE assigns, of the stock table's four that Modify
+// writes, in the statement's order.
+std::vector<std::string> assignedColumns(const std::string& update)
+{
+    const std::size_t set = update.find(" SET ");
+    const std::size_t where = update.rfind("WHERE");
+    if (set == std::string::npos || where == std::string::npos || where < set) {
+        ADD_FAILURE() << "not an UPDATE with a condition: " << update;
+        return {};
+    }
+    // "SET price = 2.50 ,location = 'A1'WHERE": each assignment follows a
+    // blank or a comma. The texts of these cases hold no such pattern.
+    const std::string assignments = update.substr(set, where - set);
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const char* column : {"description", "location", "stock", "price"}) {
+        const std::size_t at = assignments.find(std::string(column) + " = ");
+        if (at != std::string::npos && at > 0 && (assignments[at - 1] == ' ' || assignments[at - 1] == ','))
+            found.emplace_back(at, column);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> columns;
+    for (const auto& [at, column] : found)
+        columns.push_back(column);
+    return columns;
+}
+
+// Rows that other programs wrote with NULLs, modified without touching the
+// fields that show empty: the server's log shows that the UPDATE leaves those
+// columns out (none at all when nothing is left to write), and the row keeps
+// its NULLs; a field that the user types into is written.
+TEST_F(BadInputTest, ModifyLeavesNullsThatStayEmptyOutOfTheStatement)
+{
+    struct Case {
+        const char* what;
+        std::string code;
+        std::string tuple;
+        std::vector<std::optional<QString>> typed; // nothing: left as shown
+        std::vector<std::string> assigned;         // empty: no UPDATE sent
+        kivtest::Row stored;                       // description, location, stock, price
+    };
+    const Case cases[] = {
+        {"every field NULL, untouched",
+         "81",
+         "(81, NULL, NULL, NULL, NULL)",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         {},
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"some fields NULL, untouched",
+         "82",
+         "(82, NULL, 'A1', NULL, 2.5)",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         {"price", "location"},
+         {std::nullopt, "A1", std::nullopt, "2.50"}},
+        {"a NULL stock typed into",
+         "83",
+         "(83, NULL, NULL, NULL, NULL)",
+         {std::nullopt, std::nullopt, QStringLiteral("12"), std::nullopt},
+         {"stock"},
+         {std::nullopt, std::nullopt, "12", std::nullopt}},
+        {"no NULL, untouched: every column as before",
+         "84",
+         "(84, 'Nut', 'B2', 10, 0.25)",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         {"price", "stock", "location", "description"},
+         {"Nut", "B2", "10", "0.25"}},
+    };
+    reltest::StatementLog log(*root_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(db_->exec("INSERT INTO kivtest (code, description, location, stock, price) VALUES " + c.tuple), 0u);
+        kiv::app::TEST_UPDATE_ACTION();
+        const int row = gridRowOf("00" + c.code);
+        ASSERT_NE(row, 0);
+        kiv::app::stock::selectRow(row);
+        log.clear();
+        {
+            reltest::QuickAnswers answers;
+            answers.thenFill(c.typed).thenBox(QStringLiteral("Aceptar"));
+            apptest::click("Test", "MODIFY");
+            ASSERT_EQ(answers.seen().size(), 1u);
+            apptest::expectDone(answers.seen()[0]);
+        }
+        const std::vector<std::string> statements = log.programStatements(ownId_);
+        const std::vector<std::string> updates = startingWith(statements, "UPDATE");
+        if (c.assigned.empty()) {
+            EXPECT_TRUE(updates.empty()) << updates.front();
+            EXPECT_EQ(statements.size(), 1u) << "the list alone";
+        } else {
+            ASSERT_EQ(updates.size(), 1u);
+            EXPECT_EQ(assignedColumns(updates[0]), c.assigned) << updates[0];
+        }
+        EXPECT_EQ(root_->query("SELECT description, location, stock, price FROM kivtest WHERE code = " + c.code),
+                  std::vector<kivtest::Row>{c.stored});
+        EXPECT_EQ(apptest::gridSelection(), row);
+    }
+    apptest::expectNothingOpen();
 }
 
 } // namespace
