@@ -1,8 +1,8 @@
 #include "app.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "app.h"
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "app.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kiv/sql.h"
+#include "kivsql/sql.h"
 
 #include <string>
 

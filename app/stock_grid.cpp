@@ -3,8 +3,7 @@
 #include "scoped_sql.h"
 
 #include "core/text.h"
-#include "guikit/gui_kit.h"
-#include "sqltab/sqltab.h"
+#include "kivsql/gui_kit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +78,7 @@ std::string cellText(const Value& value)
     return {};
 }
 
-ListCells::ListCells(const sqltab::WorkArea& area) : area_(area)
+ListCells::ListCells(const WorkArea& area) : area_(area)
 {
     static constexpr std::array<std::string_view, 5> kNames{"code", "description", "location", "stock", "price"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -160,7 +159,7 @@ bool isAddressable(std::string_view codeText)
     return false;
 }
 
-Decimal proposedCode(const sqltab::WorkArea* area)
+Decimal proposedCode(const WorkArea* area)
 {
     const Decimal one = Decimal::fromInteger(1);
     if (!area || area->eof())

@@ -3,17 +3,14 @@
 // What the stock window's procedures share: the names of the window and its
 // grid, the texts of the grid's cells, and the row key read back from them.
 
-#include "core/decimal.h"
-#include "core/value.h"
+#include "kivsql/decimal.h"
+#include "kivsql/value.h"
+#include "kivsql/work_area.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace kiv::sqltab {
-class WorkArea;
-}
 
 namespace kiv::app {
 class ScopedSql;
@@ -49,7 +46,7 @@ std::string cellText(const Value& value);
 // that another program dropped shows as empty cells.
 class ListCells {
 public:
-    explicit ListCells(const sqltab::WorkArea& area);
+    explicit ListCells(const WorkArea& area);
 
     // The cells of the area's current row, code first; valid until the next
     // call or until the area closes.
@@ -64,7 +61,7 @@ private:
     };
     std::string_view cell(Source& source, bool isCode);
 
-    const sqltab::WorkArea& area_;
+    const WorkArea& area_;
     std::array<Source, 5> sources_;
     std::array<std::string_view, 5> cells_;
 };
@@ -85,7 +82,7 @@ bool isAddressable(std::string_view codeText);
 
 // The code that Add proposes from the current row of the area that holds the
 // highest code: that code + 1; 1 when there is no row, or no row has a code.
-Decimal proposedCode(const sqltab::WorkArea* area);
+Decimal proposedCode(const WorkArea* area);
 
 // A picture of `digits` 9s, at least `minimum` of them, for a whole-number
 // entry that must show and accept a value of that many digits.

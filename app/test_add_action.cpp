@@ -2,8 +2,7 @@
 #include "scoped_sql.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
-#include "sqltab/sqltab.h"
+#include "kivsql/gui_kit.h"
 
 #include <vector>
 
@@ -18,7 +17,7 @@ void TEST_ADD_ACTION()
             return;
         if (!sql->Select("SELECT code FROM kivtest ORDER BY code DESC LIMIT 1", stock::kTable))
             return;
-        proposal = stock::proposedCode(sqltab::currentArea());
+        proposal = stock::proposedCode(sql->Area(stock::kTable));
     }
 
     // The code entry takes four digits, or as many as the proposal has once

@@ -2,7 +2,7 @@
 #include "scoped_sql.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 namespace kiv::app {
 

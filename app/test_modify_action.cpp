@@ -2,7 +2,7 @@
 #include "stock_grid.h"
 
 #include "core/text.h"
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <algorithm>
 #include <array>

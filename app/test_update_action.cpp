@@ -2,8 +2,7 @@
 #include "scoped_sql.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
-#include "sqltab/sqltab.h"
+#include "kivsql/gui_kit.h"
 
 namespace kiv::app {
 
@@ -16,7 +15,7 @@ void TEST_UPDATE_ACTION()
         return;
     if (!sql->Select("SELECT * FROM kivtest ORDER BY code", stock::kTable))
         return;
-    sqltab::WorkArea* area = sqltab::currentArea();
+    WorkArea* area = sql->Area(stock::kTable);
     if (!area)
         return;
 

@@ -9,8 +9,8 @@
 #include "app.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 
 #include <QAbstractItemView>
 

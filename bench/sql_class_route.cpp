@@ -7,9 +7,8 @@
 #include "app.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
-#include "kiv/sql.h"
-#include "sqltab/sqltab.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/sql.h"
 
 #include <array>
 #include <cstdlib>
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kColumns{"code", "description", "location", "stock", "price"};
 
-std::string rowTexts(const sqltab::WorkArea& area, const std::array<int, 5>& columns)
+std::string rowTexts(const WorkArea& area, const std::array<int, 5>& columns)
 {
     std::string line = app::stock::codeText(area.field(static_cast<std::size_t>(columns[0])));
     for (std::size_t c = 1; c < columns.size(); ++c) {
@@ -52,7 +51,7 @@ RouteResult runSqlClassRoute(int& argc, char** argv, const BenchServer& server)
     sql.New();
     if (!sql.Connect("localhost", server.user, server.password, server.database) || !sql.Select(kStockQuery, "kivtest"))
         throw std::runtime_error("SQL class: " + sql.cErrorDesc());
-    sqltab::WorkArea* area = sqltab::currentArea();
+    WorkArea* area = sql.Area("kivtest");
     std::array<int, 5> columns{};
     for (std::size_t c = 0; c < kColumns.size(); ++c)
         columns[c] = area->columnIndex(kColumns[c]);

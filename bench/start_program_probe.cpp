@@ -8,7 +8,7 @@
 
 #include "app.h"
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <cstdio>
 #include <cstdlib>

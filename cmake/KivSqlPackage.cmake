@@ -9,23 +9,20 @@ set(kivsql_includedir ${CMAKE_INSTALL_INCLUDEDIR}/kivsql)
 install(TARGETS kiv_sql EXPORT KivSqlTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Users include <kiv/sql.h>; the headers keep the include paths they have in
-# the source tree. Only what the class's interface needs is installed: the value
-# types, the process language (it picks the catalogue), the GUI kit's interface
-# (a program starts the kit and may define its main window before SQL::New)
-# and the driver's interface (reading the rows of a work area). None of them
-# includes Qt or the client library.
-install(FILES ${PROJECT_SOURCE_DIR}/sqlclass/include/kiv/sql.h
-  DESTINATION ${kivsql_includedir}/kiv)
+# Users include <kivsql/...>, as the sources do: every public header lives in
+# an include/kivsql/ directory of its layer. Only what the class's interface
+# needs is installed: the class, the value types, the process language (it
+# picks the catalogue), the GUI kit's interface (a program starts the kit and
+# may define its main window before SQL::New) and the work area (the rows a
+# Select opened). None of them includes Qt or the client library.
 install(FILES
-  ${PROJECT_SOURCE_DIR}/platform/core/decimal.h
-  ${PROJECT_SOURCE_DIR}/platform/core/value.h
-  ${PROJECT_SOURCE_DIR}/platform/core/process_language.h
-  DESTINATION ${kivsql_includedir}/core)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/guikit/gui_kit.h
-  DESTINATION ${kivsql_includedir}/guikit)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/sqltab/sqltab.h
-  DESTINATION ${kivsql_includedir}/sqltab)
+  ${PROJECT_SOURCE_DIR}/sqlclass/include/kivsql/sql.h
+  ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/decimal.h
+  ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/value.h
+  ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/process_language.h
+  ${PROJECT_SOURCE_DIR}/platform/guikit/include/kivsql/gui_kit.h
+  ${PROJECT_SOURCE_DIR}/platform/sqltab/include/kivsql/work_area.h
+  DESTINATION ${kivsql_includedir})
 
 install(EXPORT KivSqlTargets
   NAMESPACE KivSql::

@@ -5,9 +5,8 @@
 // SERVER "localhost" means the local socket (MYSQL_UNIX_PORT can name another).
 // The item goes into a temporary table, so the database is left as it was.
 
-#include <guikit/gui_kit.h>
-#include <kiv/sql.h>
-#include <sqltab/sqltab.h>
+#include <kivsql/gui_kit.h>
+#include <kivsql/sql.h>
 
 #include <iostream>
 
@@ -52,11 +51,11 @@ int main(int argc, char** argv)
         return failed(sql, "Insert");
     std::cout << "inserted " << sql.AffectedRows() << " row\n";
 
-    // Select opens the rows as the current work area; the driver's
-    // work-area interface reads them.
+    // Select opens the rows as a work area under the alias; the object
+    // hands it out by that alias.
     if (!sql.Select("SELECT * FROM stock_item ORDER BY code", "items"))
         return failed(sql, "Select");
-    for (kiv::sqltab::WorkArea* rows = kiv::sqltab::currentArea(); !rows->eof(); rows->skip()) {
+    for (kiv::WorkArea* rows = sql.Area("items"); !rows->eof(); rows->skip()) {
         std::cout << rows->field("code").number().toText() << " | " << rows->field("description").text() << " | "
                   << rows->field("location").text() << " | " << rows->field("stock").number().toText() << " | "
                   << rows->field("price").number().toText() << '\n';

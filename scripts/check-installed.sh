@@ -26,10 +26,16 @@ if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*[>/]|m
   exit 1
 fi
 
-# Every installed header compiles with only the installed ones beside it.
-(cd "$prefix/include/kivsql" && find . -name '*.h' | sed 's|^\./\(.*\)|#include <\1>|') >"$work/headers.cpp"
-step headers "${CXX:-c++}" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include/kivsql" \
-  "$work/headers.cpp"
+# Every installed header compiles alone, with only the installed ones beside it.
+ls "$prefix/include" | grep -qvx kivsql && {
+  echo "installed package: headers outside include/kivsql: $(ls "$prefix/include")" >&2
+  exit 1
+}
+for header in "$prefix"/include/kivsql/*.h; do
+  printf '#include <kivsql/%s>\n' "${header##*/}" >"$work/header.cpp"
+  step "header-${header##*/}" "${CXX:-c++}" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include" \
+    "$work/header.cpp"
+done
 
 # The two builds run side by side: each is mostly one process.
 pcdir=$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")

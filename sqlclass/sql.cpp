@@ -1,11 +1,11 @@
-#include "kiv/sql.h"
+#include "kivsql/sql.h"
 
 #include "catalogue.h"
 #include "statement.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "sqltab/sqltab.h"
 
 #include <fstream>
@@ -63,6 +63,8 @@ SQL& SQL::New()
     cMsgLang = processLanguage();
     aMsgs.emplace();
     aWorkAreas.emplace();
+    opened_.clear();
+    nErrorNumber_ = 0;
     cCommandBuffer.emplace();
     cCommandWhere.emplace();
     nConnHandle = 0;
@@ -98,6 +100,7 @@ bool SQL::Connect(std::string_view server, std::string_view user, std::string_vi
     if (*nConnHandle == 0) {
         lError_ = true;
         cErrorDesc_ = msg(kConnectionFailed);
+        nErrorNumber_ = sqltab::lastErrorNumber();
     }
     if (lShowMsgs)
         HideMessage();
@@ -121,13 +124,16 @@ bool SQL::Select(std::string_view query, std::string_view alias)
         // The driver's one raised error; it leaves no area open.
         lError_ = true;
         cErrorDesc_ = error.description();
+        nErrorNumber_ = error.number();
     }
     if (lShowMsgs)
         HideMessage();
     if (lError_ && lShowMsgs)
         showErrorBox();
-    if (!lError_)
+    if (!lError_) {
         aWorkAreas->emplace_back(alias);
+        opened_.emplace_back(alias, sqltab::areaSerial(sqltab::currentAreaNumber()));
+    }
     return !lError_;
 }
 
@@ -210,6 +216,7 @@ bool SQL::run(std::string_view statement)
     lError_ = !sqltab::execute(statement, *nConnHandle);
     // Read at the point of failure, before anything else reaches the driver.
     const std::string driverText = lError_ ? sqltab::lastErrorText() : std::string();
+    nErrorNumber_ = lError_ ? sqltab::lastErrorNumber() : 0;
     if (lTrace)
         writeTrace(statement);
     if (!lError_)
@@ -279,6 +286,8 @@ void SQL::Destroy()
     Disconnect();
     aMsgs.reset();
     aWorkAreas.reset();
+    opened_.clear();
+    nErrorNumber_ = 0;
     cCommandBuffer.reset();
     cCommandWhere.reset();
     nConnHandle.reset();
@@ -289,6 +298,22 @@ void SQL::Destroy()
 }
 
 bool SQL::lError() const { return lError_; }
+
+unsigned SQL::nErrorNumber() const { return nErrorNumber_; }
+
+WorkArea* SQL::Area(std::string_view alias) const
+{
+    if (!ready())
+        return nullptr;
+    const int number = sqltab::areaOfAlias(alias);
+    const std::uint64_t serial = sqltab::areaSerial(number);
+    if (serial == 0)
+        return nullptr;
+    for (const auto& [name, opened] : opened_)
+        if (opened == serial && sameName(name, alias))
+            return sqltab::area(number);
+    return nullptr;
+}
 
 const std::string& SQL::cErrorDesc() const { return cErrorDesc_; }
 
@@ -334,6 +359,7 @@ bool SQL::fail(std::string description)
 {
     lError_ = true;
     cErrorDesc_ = std::move(description);
+    nErrorNumber_ = 0;
     if (lShowMsgs)
         showErrorBox();
     return false;
@@ -343,6 +369,7 @@ void SQL::clearError()
 {
     lError_ = false;
     cErrorDesc_.clear();
+    nErrorNumber_ = 0;
 }
 
 void SQL::showErrorBox() const { gui::showExclamation(Value(cErrorDesc_), Value(msg(kBoxTitle))); }

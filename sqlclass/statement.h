@@ -3,7 +3,7 @@
 // Pure statement building for the SQL class: how a column value is written
 // into an INSERT or UPDATE statement. Text in, text out; no server, no window.
 
-#include "core/value.h"
+#include "kivsql/value.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/decimal.h"
+#include "kivsql/decimal.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "core/process_language.h"
+#include "kivsql/process_language.h"
 
 namespace kiv {
 

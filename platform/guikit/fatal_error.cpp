@@ -1,7 +1,7 @@
 #include "guikit/fatal_error.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/window_registry.h"
+#include "kivsql/gui_kit.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -9,7 +9,7 @@
 // view, not one per row.
 
 #include "core/packed_rows.h"
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <QAbstractTableModel>
 

@@ -1,11 +1,11 @@
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
 #include "guikit/grid_model.h"
 #include "guikit/gui_kit_qt.h"
 #include "guikit/kit_window.h"
 #include "guikit/window_registry.h"
+#include "kivsql/process_language.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "guikit/input_dialog.h"
 
-#include "core/process_language.h"
 #include "guikit/outer_geometry.h"
 #include "guikit/window_registry.h"
+#include "kivsql/process_language.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 // to "fieldN", their labels "label1" to "labelN", the buttons "accept" and
 // "cancel".
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <QDialog>
 #include <QString>

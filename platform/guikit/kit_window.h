@@ -4,7 +4,7 @@
 // positions, placed by its OUTER rectangle (frame included) as the callers
 // give it, and reporting its closing to the registry.
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <QMargins>
 #include <QRect>

@@ -1,5 +1,5 @@
-#include "guikit/gui_kit.h"
 #include "guikit/window_registry.h"
+#include "kivsql/gui_kit.h"
 
 #include <QMessageBox>
 

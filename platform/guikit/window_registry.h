@@ -4,7 +4,7 @@
 // name within the window, case ignored. Qt parents own the widgets; an entry
 // only points at them and goes away when its window closes or is destroyed.
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "sqltab/bounded_wait.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
+#include "kivsql/process_language.h"
 #include "sqltab/mysql_handles.h"
 
 #include <mysql.h>

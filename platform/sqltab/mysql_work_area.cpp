@@ -135,7 +135,7 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MY
     }
     // No more rows either means the end or that they stopped coming.
     if (mysql_errno(mysql) != 0)
-        throw OpenError(mysql_error(mysql));
+        throw OpenError(mysql_error(mysql), mysql_errno(mysql));
 
     fields_.resize(fieldCount);
     nulls_ = std::make_unique<bool[]>(fieldCount);

@@ -77,11 +77,15 @@ int Registry::addArea(std::unique_ptr<WorkArea> area)
 {
     const std::size_t slot = freeSlot(areas_);
     areas_[slot] = std::move(area);
+    areaSerials_.resize(areas_.size());
+    areaSerials_[slot] = ++lastSerial_;
     currentArea_ = static_cast<int>(slot) + 1;
     return currentArea_;
 }
 
 WorkArea* Registry::area(int number) const { return isTaken(areas_, number) ? areas_[number - 1].get() : nullptr; }
+
+std::uint64_t Registry::areaSerial(int number) const { return isTaken(areas_, number) ? areaSerials_[number - 1] : 0; }
 
 int Registry::areaOfAlias(std::string_view alias) const
 {

@@ -61,6 +61,8 @@ public:
     // Takes the lowest free number and makes the area current.
     int addArea(std::unique_ptr<WorkArea> area);
     WorkArea* area(int number) const;
+    // Never the same for two areas of the process; 0 when none is open there.
+    std::uint64_t areaSerial(int number) const;
     int areaOfAlias(std::string_view alias) const;
     bool hasAreaOn(int connection) const;
     int currentAreaNumber() const { return currentArea_; }
@@ -73,6 +75,8 @@ private:
     std::vector<Session> sessions_;             // beside connections_
     int currentConnection_ = 0;
     std::vector<std::unique_ptr<WorkArea>> areas_; // slot n-1 holds area n
+    std::vector<std::uint64_t> areaSerials_;       // beside areas_
+    std::uint64_t lastSerial_ = 0;
     int currentArea_ = 0;
     LastRequest lastRequest_;
 };

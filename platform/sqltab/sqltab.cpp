@@ -1,7 +1,7 @@
 #include "sqltab/sqltab.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
+#include "kivsql/process_language.h"
 #include "sqltab/bounded_wait.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/mysql_work_area.h"
@@ -304,23 +304,23 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     Calls calls(mysql, &session.login);
     int failed = 0;
     if (!calls.query(query, failed))
-        throw OpenError(bounded::description(calls.ending()));
+        throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
     if (failed != 0)
-        throw OpenError(mysql_error(mysql));
+        throw OpenError(mysql_error(mysql), mysql_errno(mysql));
     // The rows are received one by one into the area's own compact copy
     // rather than stored by the client library first: a large result then
     // takes about half the memory, and no time to build the library's copy.
     MYSQL_RES* receiving = mysql_use_result(mysql);
     ResultHandle result(receiving);
     if (!result && mysql_field_count(mysql) != 0)
-        throw OpenError(mysql_error(mysql));
+        throw OpenError(mysql_error(mysql), mysql_errno(mysql));
     std::unique_ptr<MysqlWorkArea> area;
     std::optional<OpenError> failure;
     if (result) {
         const auto nextRow = [&]() -> MYSQL_ROW {
             MYSQL_ROW row = nullptr;
             if (!calls.fetchRow(result.get(), row))
-                throw OpenError(bounded::description(calls.ending()));
+                throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
             return row;
         };
         try {
@@ -336,8 +336,8 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     }
     switch (discardPendingResults(calls, mysql)) {
     case Pending::Read: break;
-    case Pending::Failed: throw OpenError(mysql_error(mysql));
-    case Pending::NotFinished: throw OpenError(bounded::description(calls.ending()));
+    case Pending::Failed: throw OpenError(mysql_error(mysql), mysql_errno(mysql));
+    case Pending::NotFinished: throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
     }
     if (failure)
         throw *failure;
@@ -356,6 +356,8 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
 int areaOfAlias(std::string_view alias) { return registry().areaOfAlias(alias); }
 
 WorkArea* area(int areaNumber) { return registry().area(areaNumber); }
+
+std::uint64_t areaSerial(int areaNumber) { return registry().areaSerial(areaNumber); }
 
 WorkArea* currentArea() { return registry().area(registry().currentAreaNumber()); }
 

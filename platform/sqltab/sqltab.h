@@ -7,7 +7,8 @@
 // numbered from 1; a new one takes the lowest free number and becomes current;
 // number 0 in a request means the current connection.
 
-#include "core/value.h"
+#include "kivsql/value.h"
+#include "kivsql/work_area.h"
 
 #include <chrono>
 #include <cstddef>
@@ -26,8 +27,16 @@ inline constexpr std::string_view kBackendName = "MYSQL";
 // is what the caller reports; no work area is left open.
 class OpenError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OpenError(const std::string& description, unsigned number = 0)
+        : std::runtime_error(description), number_(number)
+    {}
     const char* description() const noexcept { return what(); }
+    // The server's or the client library's error number; 0 for the
+    // driver's own errors (alias, field type, not connected).
+    unsigned number() const noexcept { return number_; }
+
+private:
+    unsigned number_;
 };
 
 // How long the driver waits for the server to answer before it gives up: 30 s
@@ -85,47 +94,8 @@ bool isConnected(int connection);
 // asked once. False when the connection is not open or does not answer.
 bool backslashesAreLiteral(int connection);
 
-// A result held in memory with a row cursor. Fields are found by column name
-// (case ignored). Past the last row (at once when there is none) eof() is true
-// and fields give the empty value of their column's type.
-class WorkArea {
-public:
-    virtual ~WorkArea() = default;
-    virtual const std::string& alias() const = 0;
-    virtual int connection() const = 0;
-
-    virtual std::size_t rowCount() const = 0;
-    virtual std::size_t recordNumber() const = 0; // 1-based; rowCount()+1 past the end
-    virtual bool eof() const = 0;
-    // Both stop at row 1 and at the position past the last row.
-    virtual void skip(long rows = 1) = 0;
-    virtual void goTo(std::size_t recordNumber) = 0;
-
-    virtual std::size_t columnCount() const = 0;
-    virtual const std::string& columnName(std::size_t index) const = 0;
-    // Index of the first column of that name, case ignored; -1 when none.
-    virtual int columnIndex(std::string_view name) const = 0;
-    // The kind of value the column's fields give: Text, LongText, Number,
-    // Date or DateTime. An unknown index is an error (std::out_of_range).
-    virtual Kind columnKind(std::size_t index) const = 0;
-    // The decimals of every number of the column (0 for integer columns,
-    // the declared scale for DECIMAL), or -1 when each number keeps those of
-    // its text (FLOAT and DOUBLE without a declared scale) or the column
-    // holds no numbers.
-    virtual int columnDecimals(std::size_t index) const = 0;
-
-    // The field of the current row as a value of its column's kind; SQL NULL
-    // gives the absent value. An unknown name or index is an error
-    // (std::out_of_range); so is a number too large for Decimal, such as a
-    // DOUBLE of 1e300 (std::range_error).
-    virtual Value field(std::string_view name) const = 0;
-    virtual Value field(std::size_t index) const = 0;
-
-    // The raw text the server sent for the field, with no conversion; empty
-    // past the end. isNull tells SQL NULL apart from "" (false past the end).
-    virtual std::string_view fieldText(std::size_t index) const = 0;
-    virtual bool isNull(std::size_t index) const = 0;
-};
+// The driver's areas are the work areas of the public interface.
+using WorkArea = kiv::WorkArea;
 
 // Runs the query, then takes the alias, holds all rows and makes the new area
 // current on row 1. Raises OpenError with the description "Not connected",
@@ -140,6 +110,9 @@ int areaOfAlias(std::string_view alias);
 
 // The area with that number, or nullptr.
 WorkArea* area(int areaNumber);
+// A number that no other area of the process ever had (an area's address
+// may be reused once it is closed); 0 when no area has that number.
+std::uint64_t areaSerial(int areaNumber);
 
 // The current area, or nullptr when none is current.
 WorkArea* currentArea();

@@ -2,8 +2,8 @@
 
 #include "app.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 #include "sqltab/sqltab.h"
 
 #include <QAbstractButton>

@@ -3,9 +3,9 @@
 #include "app.h"
 #include "app_test_support.h"
 
-#include "core/process_language.h"
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "sqltab/sqltab.h"
 
 #include <gtest/gtest.h>

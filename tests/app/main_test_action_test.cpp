@@ -3,8 +3,8 @@
 #include "app.h"
 #include "app_test_support.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 
 #include "support/modal.h"
 

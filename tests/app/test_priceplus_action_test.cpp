@@ -3,7 +3,7 @@
 #include "app.h"
 #include "app_test_support.h"
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include "support/modal.h"
 

@@ -1,4 +1,4 @@
-#include "core/value.h"
+#include "kivsql/value.h"
 
 #include <gtest/gtest.h>
 

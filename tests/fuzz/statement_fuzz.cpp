@@ -10,7 +10,7 @@
 #include "statement.h"
 
 #include "core/text.h"
-#include "core/value.h"
+#include "kivsql/value.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // real "Program Error" box, appends to ErrorLog.Htm and ends with code 1.
 
 #include "guikit/fatal_error.h"
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>

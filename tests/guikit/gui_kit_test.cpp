@@ -1,8 +1,8 @@
 // Windows, controls and properties of the GUI kit, driven through the kit's
 // own calls and checked on the real Qt widgets.
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The input dialog as the user meets it: typed into, accepted with the
 // button or Enter, cancelled with the button, Esc or the close box.
 
-#include "core/process_language.h"
-#include "guikit/gui_kit.h"
 #include "guikit/input_dialog.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The message boxes, answered as the user answers them, and the standard
 // button captions in the kit's language.
 
-#include "core/process_language.h"
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "reliability_support.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
-#include "kiv/sql.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/sql.h"
 #include "sqltab/sqltab.h"
 
 #include <gtest/gtest.h>

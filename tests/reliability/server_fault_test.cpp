@@ -8,8 +8,8 @@
 #include "reliability_support.h"
 #include "stock_grid.h"
 
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // check the lexer that the fuzz target judges built statements with: what it
 // reads from the traced statement is what the server stored.
 
-#include "kiv/sql.h"
+#include "kivsql/sql.h"
 #include "sql_lexer.h"
 
 #include "core/text.h"
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>

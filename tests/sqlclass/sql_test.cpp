@@ -2,17 +2,19 @@
 // statements it sends (through the trace file and what the server stored),
 // its error convention, its catalogue, its message window and its work areas.
 
-#include "kiv/sql.h"
+#include "kivsql/sql.h"
 
-#include "core/process_language.h"
 #include "core/text.h"
-#include "guikit/gui_kit.h"
 #include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "sqltab/sqltab.h"
 #include "support/modal.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
+
+#include <mysqld_error.h>
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -916,6 +918,59 @@ TEST_F(SqlTest, DestroyAfterSelectClosesTheAreaThenTheConnection)
     EXPECT_TRUE(sql.isDestroyed());
     EXPECT_EQ(kiv::sqltab::areaOfAlias("mine"), 0);
     EXPECT_TRUE(connectionGone(db, id));
+}
+
+TEST_F(SqlTest, AreaGivesOnlyTheObjectsOwnOpenArea)
+{
+    SQL& first = make();
+    SQL& second = make();
+    ASSERT_TRUE(first.Select("SELECT 1 AS one", "mine"));
+    kiv::WorkArea* area = first.Area("MINE");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area, kiv::sqltab::currentArea()) << "the area Select made current";
+    EXPECT_EQ(area->field("one").number().toText(), "1");
+    EXPECT_EQ(second.Area("mine"), nullptr) << "another object's area";
+    EXPECT_EQ(first.Area("other"), nullptr);
+
+    first.CloseAreas();
+    EXPECT_EQ(first.Area("mine"), nullptr) << "closed";
+    ASSERT_TRUE(second.Select("SELECT 2 AS two", "mine"));
+    EXPECT_EQ(first.Area("mine"), nullptr) << "the alias now names the other object's area";
+    ASSERT_NE(second.Area("mine"), nullptr);
+    EXPECT_EQ(second.Area("mine")->field("two").number().toText(), "2");
+}
+
+TEST_F(SqlTest, ErrorNumberIsTheServersForEachKindOfFailure)
+{
+    seedThreeRows();
+    ASSERT_EQ(db.exec("ALTER TABLE sql_items ADD UNIQUE (code)"), 0u);
+    SQL& sql = make();
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        unsigned number;
+    };
+    const Case cases[] = {
+        {"syntax", [&] { return sql.Exec("SELEC 1"); }, ER_PARSE_ERROR},
+        {"success clears it", [&] { return sql.Exec("SELECT 1"); }, 0},
+        {"duplicate key",
+         [&] {
+             ColumnMap columns;
+             columns.set("code", Value::number(2));
+             return sql.Insert(Value("sql_items"), Value(columns));
+         },
+         ER_DUP_ENTRY},
+        {"no such table", [&] { return sql.Select("SELECT * FROM no_such_table", "none"); }, ER_NO_SUCH_TABLE},
+        {"class's own error", [&] { return sql.Insert(Value(1), Value(ColumnMap())); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), c.number == 0 && std::string(c.name) != "class's own error");
+        EXPECT_EQ(sql.nErrorNumber(), c.number);
+    }
+    SQL& refused = make(false);
+    EXPECT_FALSE(connectTo(refused, "wrong password"));
+    EXPECT_EQ(refused.nErrorNumber(), ER_ACCESS_DENIED_ERROR);
 }
 
 TEST_F(SqlTest, ClosingTheMainWindowClosesTheWorkAreasOfEveryObject)

@@ -1,6 +1,6 @@
 #include "sqltab/sqltab.h"
 
-#include "core/process_language.h"
+#include "kivsql/process_language.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // gtest main for every test executable: the GUI kit on Qt's offscreen
 // platform, so that tests drive the real widgets without a display.
 
-#include "guikit/gui_kit.h"
+#include "kivsql/gui_kit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/decimal.h"
+#include "kivsql/decimal.h"
 
 #include <cstddef>
 #include <string>

@@ -8,12 +8,14 @@
 // catalogue. Use on the GUI thread only, and only once the main window has
 // been defined (the progress window is owned by it).
 
-#include "core/value.h"
+#include "kivsql/value.h"
+#include "kivsql/work_area.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -76,6 +78,13 @@ public:
     // Closes every open work area whose alias this object opened; returns how many.
     int CloseAreas();
 
+    // The work area this object opened under `alias` (case ignored) with
+    // Select, where its reader left it; nullptr for an alias this object did
+    // not open, for one closed since, and for another object's area under
+    // the same alias. The area is the driver's current one after Select, so
+    // this is a way to reach it, not another area.
+    WorkArea* Area(std::string_view alias) const;
+
     // Closes the object's work areas, then its connection, and ends the
     // object: later calls send nothing, show nothing and return false.
     void Destroy();
@@ -89,6 +98,10 @@ public:
     // Error state of the last operation.
     bool lError() const;
     const std::string& cErrorDesc() const;
+    // The server's (or the client library's) error number behind cErrorDesc,
+    // such as 1062 for a duplicate key; 0 after a success and for the
+    // class's own errors (catalogue entries, "Not connected", alias errors).
+    unsigned nErrorNumber() const;
 
     bool isDestroyed() const { return destroyed_; }
 
@@ -116,6 +129,10 @@ private:
 
     bool lError_ = false;
     std::string cErrorDesc_;
+    unsigned nErrorNumber_ = 0;
+    // The areas this object opened, by alias and the driver's serial number,
+    // to tell them from another object's area that took the alias later.
+    std::vector<std::pair<std::string, std::uint64_t>> opened_;
     // The members that Destroy ends; absent (nullopt) before New and after Destroy.
     std::optional<std::vector<std::string>> aMsgs;
     std::optional<std::string> cCommandBuffer;

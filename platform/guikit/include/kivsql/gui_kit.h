@@ -9,7 +9,7 @@
 // width is fatal: see fatalError(). Tests reach the Qt widgets through
 // gui_kit_qt.h.
 
-#include "core/value.h"
+#include "kivsql/value.h"
 
 #include <functional>
 #include <initializer_list>
