@@ -89,6 +89,7 @@ WindowEntry& WindowRegistry::addWindow(std::string_view name, KitWindow* window)
     auto entry = std::make_unique<WindowEntry>();
     entry->name = std::string(name);
     entry->window = window;
+    entry->object = window;
     QObject::connect(window, &QObject::destroyed, [this](QObject* gone) { removeWindow(gone); });
     windows_.push_back(std::move(entry));
     ++generation_;
@@ -110,7 +111,7 @@ void WindowRegistry::removeWindow(const QObject* window)
     // QPointer has already let go of a window being destroyed, so entries
     // without a window are dropped too.
     std::erase_if(windows_, [window](const std::unique_ptr<WindowEntry>& entry) {
-        return !entry->window || entry->window == window;
+        return entry->window.isNull() || entry->object == window;
     });
     ++generation_;
 }

@@ -31,6 +31,10 @@ struct ControlEntry {
 struct WindowEntry {
     std::string name;
     QPointer<KitWindow> window;
+    // The same window as a plain object, to find its entry while it is being
+    // destroyed: by then it is no KitWindow any more, and reading `window`
+    // would cast it to one.
+    const QObject* object = nullptr;
     std::vector<ControlEntry> controls;
     QPointer<QWidget> lastInTabOrder;
 };
