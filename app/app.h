@@ -75,4 +75,8 @@ void TEST_DELETE_ACTION();
 void TEST_MODIFY_ACTION();
 void TEST_PRICEPLUS_ACTION();
 
+// The information box that ends a successful action of the stock window or
+// of table creation: "Done!", empty title.
+void showDone();
+
 } // namespace kiv::app

@@ -159,6 +159,8 @@ bool writeSettingFile(const std::string& fileName, const std::string& value, boo
     return true;
 }
 
+void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
+
 void defineMainWindow()
 {
     const gui::Font font{"Arial", 9, false};

@@ -1,6 +1,5 @@
 #include "app.h"
 #include "scoped_sql.h"
-#include "stock_grid.h"
 
 #include "kivsql/gui_kit.h"
 
@@ -30,7 +29,7 @@ void MAIN_CREATE_TABLE_ACTION()
     if (!sql->Exec(kCreateTable))
         return;
     sql.end();
-    stock::showDone();
+    showDone();
 }
 
 } // namespace kiv::app

@@ -1,5 +1,5 @@
 #include "app.h"
-#include "stock_grid.h"
+#include "stock_window.h"
 
 #include "kivsql/gui_kit.h"
 

@@ -2,6 +2,10 @@
 
 #include "app.h"
 
+#include "kivsql/gui_kit.h"
+
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace kiv::app {
@@ -35,14 +39,19 @@ void ScopedSql::end() noexcept
     if (ended_)
         return;
     ended_ = true;
-    // Ending runs on every exit, also while an exception unwinds the action;
-    // it must not throw a second time.
+    // Ending runs on every exit, also while an exception unwinds the action,
+    // and from a destructor: nothing may leave it. An error of its own goes
+    // to the fatal-error path, as one escaping any callback would; while an
+    // earlier error unwinds, that one is on its way there already and is
+    // the one to report.
     try {
         if (ending_ == Ending::Destroy)
             sql_.Destroy();
         else if (connected_)
             sql_.Disconnect();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        if (std::uncaught_exceptions() == 0)
+            gui::fatalError(std::string("Unhandled error: ") + error.what());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app.h"
 #include "scoped_sql.h"
-#include "stock_grid.h"
+#include "stock_cells.h"
+#include "stock_window.h"
 
 #include "kivsql/gui_kit.h"
 
@@ -54,7 +55,7 @@ void TEST_ADD_ACTION()
     // was already there.
     if (const int rows = stock::rowCount(); rows >= 1)
         stock::selectRow(rows);
-    stock::showDone();
+    showDone();
 }
 
 } // namespace kiv::app

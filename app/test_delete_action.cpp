@@ -1,6 +1,7 @@
 #include "app.h"
 #include "scoped_sql.h"
-#include "stock_grid.h"
+#include "stock_item.h"
+#include "stock_window.h"
 
 #include "kivsql/gui_kit.h"
 
@@ -33,7 +34,7 @@ void TEST_DELETE_ACTION()
     if (stock::rowCount() >= 1)
         stock::selectRow(1);
     if (found)
-        stock::showDone();
+        showDone();
     else
         stock::showNotFound();
 }

@@ -1,5 +1,7 @@
 #include "app.h"
-#include "stock_grid.h"
+#include "stock_cells.h"
+#include "stock_item.h"
+#include "stock_window.h"
 
 #include "core/text.h"
 #include "kivsql/gui_kit.h"
@@ -84,7 +86,7 @@ void TEST_MODIFY_ACTION()
 
     TEST_UPDATE_ACTION();
     stock::selectRow(row);
-    stock::showDone();
+    showDone();
 }
 
 } // namespace kiv::app

@@ -1,5 +1,6 @@
 #include "app.h"
-#include "stock_grid.h"
+#include "stock_item.h"
+#include "stock_window.h"
 
 #include <optional>
 
@@ -22,7 +23,7 @@ void TEST_PRICEPLUS_ACTION()
 
     TEST_UPDATE_ACTION();
     stock::selectRow(row);
-    stock::showDone();
+    showDone();
 }
 
 } // namespace kiv::app

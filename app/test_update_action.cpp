@@ -1,6 +1,7 @@
 #include "app.h"
 #include "scoped_sql.h"
-#include "stock_grid.h"
+#include "stock_cells.h"
+#include "stock_window.h"
 
 #include "kivsql/gui_kit.h"
 

@@ -7,7 +7,7 @@
 #include "stopwatch.h"
 
 #include "app.h"
-#include "stock_grid.h"
+#include "stock_window.h"
 
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"

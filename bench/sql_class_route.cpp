@@ -5,7 +5,7 @@
 #include "stopwatch.h"
 
 #include "app.h"
-#include "stock_grid.h"
+#include "stock_cells.h"
 
 #include "kivsql/gui_kit.h"
 #include "kivsql/sql.h"

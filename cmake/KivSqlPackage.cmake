@@ -14,7 +14,8 @@ install(TARGETS kiv_sql EXPORT KivSqlTargets
 # needs is installed: the class, the value types, the process language (it
 # picks the catalogue), the GUI kit's interface (a program starts the kit and
 # may define its main window before SQL::New) and the work area (the rows a
-# Select opened). None of them includes Qt or the client library.
+# Select opened), and the export header that marks what the library exports.
+# None of them includes Qt or the client library.
 install(FILES
   ${PROJECT_SOURCE_DIR}/sqlclass/include/kivsql/sql.h
   ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/decimal.h
@@ -22,6 +23,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/process_language.h
   ${PROJECT_SOURCE_DIR}/platform/guikit/include/kivsql/gui_kit.h
   ${PROJECT_SOURCE_DIR}/platform/sqltab/include/kivsql/work_area.h
+  ${PROJECT_BINARY_DIR}/include/kivsql/export.h
   DESTINATION ${kivsql_includedir})
 
 install(EXPORT KivSqlTargets

@@ -37,6 +37,35 @@ for header in "$prefix"/include/kivsql/*.h; do
     "$work/header.cpp"
 done
 
+# The library exports what the installed headers declare and nothing else.
+# Each exported function of ours is declared there (" name(") and each type
+# with typeinfo or a vtable is marked KIVSQL_EXPORT; the internals are named
+# too, so that a slip says at once what leaked. Symbols of the standard
+# library's templates come along and are no concern here.
+lib=$(find "$prefix" -name 'libkivsql.so.*' -type f -print -quit)
+nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- >"$work/exports.txt"
+internal='Registry|statement::|sqltab::|bounded::|catalogue::|GridModel|KitWindow|WindowRegistry|InputDialog'
+internal+='|PackedRows|ChunkMemory|MysqlWorkArea|OpenError|callerChain|htmlEscaped|kiv::(trimmed|sameName|descend|isBlank)'
+leaked=$(grep -E "$internal" "$work/exports.txt" || true)
+while read -r kind name; do
+  case $kind in
+    function) grep -qF " $name(" "$prefix"/include/kivsql/*.h ;;
+    type) grep -qE "(class|struct) KIVSQL_EXPORT $name\b" "$prefix"/include/kivsql/*.h ;;
+    *) false ;;
+  esac || leaked+=$'\n'"$kind $name is not declared for export in include/kivsql"
+done < <(sed -nE -e 's/^(typeinfo|typeinfo name|vtable) for kiv::([A-Za-z_:]*::)?([A-Za-z_]+)$/type \3/p' \
+  -e 's/^kiv::([A-Za-z_]+::)*(operator[^(]*|[A-Za-z_]+)(\[abi:[a-z0-9]+\])?\(.*/function \2/p' \
+  -e 's/^kiv::.*/symbol &/p' "$work/exports.txt" | sort -u)
+for name in 'kiv::SQL::New()' 'kiv::SQL::Connect(' 'kiv::SQL::Select(' 'kiv::SQL::Area(' 'kiv::Value::kind()' \
+  'kiv::Decimal::parse(' 'kiv::ColumnMap::set(' 'kiv::operator==(kiv::Value const&' 'kiv::gui::start(int&, char**)' \
+  'kiv::setProcessLanguage(' 'typeinfo for kiv::WorkArea'; do
+  grep -qF -- "$name" "$work/exports.txt" || leaked+=$'\n'"the public $name is not exported"
+done
+if [ -n "$leaked" ]; then
+  printf 'installed package: libkivsql exports other than its public API:\n%s\n' "${leaked#$'\n'}" >&2
+  exit 1
+fi
+
 # The two builds run side by side: each is mostly one process.
 pcdir=$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")
 mkdir -p "$work/pkg-config"

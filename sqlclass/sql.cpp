@@ -125,6 +125,13 @@ bool SQL::Select(std::string_view query, std::string_view alias)
         lError_ = true;
         cErrorDesc_ = error.description();
         nErrorNumber_ = error.number();
+    } catch (const std::exception& error) {
+        // Anything else raised while opening (memory for the alias or the
+        // driver's tables) is trapped and reported the same way: the driver
+        // adds the area last, so none is left open.
+        lError_ = true;
+        cErrorDesc_ = error.what();
+        nErrorNumber_ = 0;
     }
     if (lShowMsgs)
         HideMessage();
@@ -147,7 +154,7 @@ bool SQL::Insert(const Value& cTable, const Value& aHash)
         return fail(msg(kInsertMap));
     clearError();
     cCommandWhere->clear();
-    *cCommandBuffer = "INSERT INTO " + cTable.text() + " SET ";
+    *cCommandBuffer = statement::insertHead(cTable.text());
     return fieldsThenExec(aHash.map());
 }
 
@@ -164,12 +171,18 @@ bool SQL::Update(const Value& cTable, const Value& cWhere, const Value& aHash)
     // No reset here: each Field resets the state, so with an empty map a
     // failure from before decides and nothing is sent.
     *cCommandWhere = cWhere.text();
-    *cCommandBuffer = "UPDATE " + cTable.text() + " SET ";
+    *cCommandBuffer = statement::updateHead(cTable.text());
     return fieldsThenExec(aHash.map());
 }
 
 bool SQL::fieldsThenExec(const ColumnMap& columns)
 {
+    // Asked once for the whole statement: the session's mode cannot change
+    // while it is being built. The statement goes to the connection it is
+    // built for (0: the driver's current one). Without an open connection
+    // the default form is written; the statement then fails without
+    // reaching any server.
+    backslashesLiteral_ = !columns.empty() && sqltab::backslashesAreLiteral(*nConnHandle);
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (!Field(columns.key(i), columns.value(i)))
             break;
@@ -187,7 +200,7 @@ bool SQL::Delete(const Value& cTable, const Value& cWhere)
     if (!cWhere.isText())
         return fail(msg(kDeleteWhere));
     cCommandWhere->clear();
-    *cCommandBuffer = "DELETE FROM " + cTable.text() + " WHERE " + cWhere.text();
+    *cCommandBuffer = statement::deleteStatement(cTable.text(), cWhere.text());
     Exec();
     return !lError_;
 }
@@ -239,6 +252,8 @@ std::uint64_t SQL::AffectedRows()
     clearError();
     return sqltab::affectedRows();
 }
+
+void SQL::SetWaitLimit(std::chrono::milliseconds limit) { sqltab::setWaitLimit(limit); }
 
 std::uint64_t SQL::MatchedRows()
 {
@@ -320,11 +335,8 @@ const std::string& SQL::cErrorDesc() const { return cErrorDesc_; }
 bool SQL::Field(const std::string& column, const Value& value)
 {
     clearError();
-    // The statement goes to the connection it is built for (0: the driver's
-    // current one), so that connection's server decides how a backslash is
-    // written. Without an open connection the default form is written; the
-    // statement then fails without reaching any server.
-    const auto written = statement::writtenForm(value, cNoQuoteChar, backslashesOf(*nConnHandle));
+    const auto written = statement::writtenForm(
+        value, cNoQuoteChar, backslashesLiteral_ ? statement::Backslashes::Literal : statement::Backslashes::Escape);
     if (!written)
         return fail(msg(kColumnKind));
     *cCommandBuffer += statement::assignmentPiece(column, *written);

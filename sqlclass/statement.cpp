@@ -1,9 +1,9 @@
 #include "statement.h"
 
+#include "core/date_text.h"
 #include "core/text.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kiv::statement {
 
@@ -65,12 +65,7 @@ struct Writer {
         return writtenText(text, marker, backslashes);
     }
     std::optional<WrittenValue> operator()(const Decimal& number) const { return WrittenValue{number.toText(), false}; }
-    std::optional<WrittenValue> operator()(const Date& date) const
-    {
-        char text[40];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-        return WrittenValue{text, true};
-    }
+    std::optional<WrittenValue> operator()(const Date& date) const { return WrittenValue{isoDate(date), true}; }
     std::optional<WrittenValue> operator()(bool logical) const { return WrittenValue{logical ? "1" : "0", false}; }
 
     // Kinds that have no written form.
@@ -112,6 +107,31 @@ std::string assignmentPiece(std::string_view column, const WrittenValue& value)
         piece += " ,";
     }
     return piece;
+}
+
+std::string insertHead(std::string_view table)
+{
+    std::string head = "INSERT INTO ";
+    head += table;
+    head += " SET ";
+    return head;
+}
+
+std::string updateHead(std::string_view table)
+{
+    std::string head = "UPDATE ";
+    head += table;
+    head += " SET ";
+    return head;
+}
+
+std::string deleteStatement(std::string_view table, std::string_view where)
+{
+    std::string statement = "DELETE FROM ";
+    statement += table;
+    statement += " WHERE ";
+    statement += where;
+    return statement;
 }
 
 void finishStatement(std::string& buffer, std::string_view where)

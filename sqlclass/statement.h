@@ -48,6 +48,13 @@ std::string escapedText(std::string_view text, char quote, Backslashes backslash
 // The column name is written unchanged.
 std::string assignmentPiece(std::string_view column, const WrittenValue& value);
 
+// The beginnings of the built statements, to which the column pieces are
+// appended: "INSERT INTO <table> SET ", "UPDATE <table> SET ", and the whole
+// "DELETE FROM <table> WHERE <condition>". Table and condition go unchanged.
+std::string insertHead(std::string_view table);
+std::string updateHead(std::string_view table);
+std::string deleteStatement(std::string_view table, std::string_view where);
+
 // What Exec makes of a built statement before it sends it: the buffer's last
 // comma removed, then "WHERE " and the condition appended unless the
 // condition is blank.

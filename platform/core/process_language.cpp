@@ -16,4 +16,6 @@ const std::string& processLanguage() { return language(); }
 
 void setProcessLanguage(std::string id) { language() = std::move(id); }
 
+bool isLanguage(std::string_view id, std::string_view code) { return id.starts_with(code); }
+
 } // namespace kiv

@@ -1,10 +1,11 @@
 #include "guikit/fatal_error.h"
 
-#include "guikit/window_registry.h"
+#include "guikit/kit_state.h"
+#include "guikit/message_boxes.h"
+#include "guikit/qt_text.h"
 #include "kivsql/gui_kit.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -122,16 +123,12 @@ void fatalError(std::string_view text)
     std::fprintf(stderr, "Program Error: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stderr);
 
-    // A second fatal error raised from within the box's event loop ends the
+    // A second fatal error, raised from the box's own event loop, ends the
     // process at once instead of stacking boxes.
-    static bool showingBox = false;
-    if (!showingBox && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        showingBox = true;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"),
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
-                        WindowRegistry::instance().dialogParent());
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    KitState& state = kitState();
+    if (!state.fatalErrorBoxOpen && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        state.fatalErrorBoxOpen = true;
+        runMessageBox(QMessageBox::Critical, QStringLiteral("Program Error"), qText(text), QMessageBox::Ok);
     }
     std::_Exit(1);
 }

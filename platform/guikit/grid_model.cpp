@@ -1,5 +1,7 @@
 #include "guikit/grid_model.h"
 
+#include "guikit/qt_text.h"
+
 #include <QMetaObject>
 
 namespace kiv::gui {
@@ -75,10 +77,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= announced_ || index.column() >= columnCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const std::string_view text = cellView(index.row(), index.column());
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
+    case Qt::DisplayRole: return qText(cellView(index.row(), index.column()));
     case Qt::TextAlignmentRole: return static_cast<int>(alignment(index.column()));
     default: return {};
     }
@@ -89,7 +88,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(columns_[static_cast<std::size_t>(section)].header);
+    case Qt::DisplayRole: return qText(columns_[static_cast<std::size_t>(section)].header);
     case Qt::TextAlignmentRole: return static_cast<int>(alignment(section));
     default: return {};
     }

@@ -1,15 +1,16 @@
 #include "guikit/input_dialog.h"
 
-#include "guikit/outer_geometry.h"
-#include "guikit/window_registry.h"
+#include "guikit/kit_state.h"
+#include "guikit/qt_text.h"
+#include "guikit/window_loops.h"
 #include "kivsql/process_language.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QStringDecoder>
 #include <QValidator>
 
 #include <algorithm>
@@ -29,25 +30,9 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kNoLimit = 32767; // QLineEdit's own maximum
 
-bool spanish() { return processLanguage().rfind("ES", 0) == 0; }
-
 // Characters that a text entry takes when its format gives no limit: the
 // entry holds twice as many UTF-16 units (see CharacterLimit).
 constexpr int kNoCharacterLimit = kNoLimit / 2;
-
-// QString::fromUtf8 drops a byte order mark at the start, and a description
-// that begins with one would lose it on its way back to the table.
-QString qText(std::string_view text)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-std::string utf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 // A length limit given as a number, in characters; none for anything else or
 // a limit below 1.
@@ -174,8 +159,7 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
         if (field.value.isNumber() || (absent && field.format.isText())) {
             const Decimal initial = absent ? Decimal() : field.value.number();
             NumberFormat format = numberFormat(field.format, initial);
-            const QString shown =
-                absent ? QString() : QString::fromStdString(initial.withDecimals(format.decimals).toText());
+            const QString shown = absent ? QString() : qText(initial.withDecimals(format.decimals).toText());
             // A value wider than its picture is shown whole, not cut to the
             // picture: accepting the dialog unchanged must not alter it.
             const qsizetype point = shown.indexOf(QLatin1Char('.'));
@@ -212,45 +196,34 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     }
 
     const int buttonRow = kFirstRow + kRowStep * static_cast<int>(fields.size()) + 5;
-    auto* accept = new QPushButton(spanish() ? QStringLiteral("Aceptar") : QStringLiteral("Ok"), this);
+    const bool spanish = isLanguage(processLanguage(), "ES");
+    auto* accept = new QPushButton(spanish ? QStringLiteral("Aceptar") : QStringLiteral("Ok"), this);
     accept->setObjectName(QStringLiteral("accept"));
     accept->setGeometry(kWidth / 2 - kButtonWidth - 10, buttonRow, kButtonWidth, kButtonHeight);
     accept->setDefault(true);
-    auto* cancel = new QPushButton(spanish() ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setGeometry(kWidth / 2 + 10, buttonRow, kButtonWidth, kButtonHeight);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    outer_ = QRect(0, 0, kWidth, heightFor(static_cast<int>(fields.size())));
-    placeOnScreen();
-}
-
-void InputDialog::placeOnScreen()
-{
-    if (!windowHandle())
-        create();
-    const QMargins margins = frameMarginsOf(*this);
-    outer_ = centredOnScreen(*this, outer_.size());
-    const QRect client = outer_.marginsRemoved(margins);
-    setFixedSize(client.size());
-    setGeometry(client);
-    appliedMargins_ = margins;
+    // The frame is known only once the platform window exists.
+    create();
+    placement_.place(*this, centredOnScreen(*this, QSize(kWidth, heightFor(static_cast<int>(fields.size())))));
 }
 
 void InputDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (frameMarginsOf(*this) != appliedMargins_)
-        placeOnScreen();
+    placement_.followFrame(*this);
 }
 
 void InputDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     // The frame of a real window manager is known only after mapping.
-    if (isVisible() && frameMarginsOf(*this) != appliedMargins_)
-        placeOnScreen();
+    if (isVisible())
+        placement_.followFrame(*this);
 }
 
 std::vector<Value> InputDialog::values() const
@@ -267,10 +240,10 @@ std::vector<Value> InputDialog::values() const
         case EntryKind::Text:
             // Bytes that are no UTF-8 show as replacement characters; a text
             // the user left alone goes back as it came, not as those.
-            result.emplace_back(typed == entry.shown ? entry.original : utf8(typed));
+            result.emplace_back(typed == entry.shown ? entry.original : utf8Text(typed));
             break;
         case EntryKind::Number: {
-            const std::optional<Decimal> number = Decimal::parse(utf8(typed));
+            const std::optional<Decimal> number = Decimal::parse(utf8Text(typed));
             result.emplace_back((number ? *number : Decimal()).withDecimals(entry.decimals));
             break;
         }
@@ -281,10 +254,13 @@ std::vector<Value> InputDialog::values() const
 
 std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields)
 {
-    InputDialog dialog(title, fields, WindowRegistry::instance().dialogParent());
-    if (dialog.exec() != QDialog::Accepted)
-        return std::vector<Value>(fields.size());
-    return dialog.values();
+    // Not on the stack: the dialog's parent may go while the dialog waits,
+    // taking its children with it.
+    const QPointer<InputDialog> dialog = new InputDialog(title, fields, kitState().registry.dialogParent());
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    std::vector<Value> values = accepted ? dialog->values() : std::vector<Value>(fields.size());
+    deleteAfterLoop(dialog);
+    return values;
 }
 
 } // namespace kiv::gui

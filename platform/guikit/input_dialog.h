@@ -7,6 +7,7 @@
 // to "fieldN", their labels "label1" to "labelN", the buttons "accept" and
 // "cancel".
 
+#include "guikit/outer_geometry.h"
 #include "kivsql/gui_kit.h"
 
 #include <QDialog>
@@ -47,11 +48,8 @@ private:
         std::string original; // the text value's own bytes
     };
 
-    void placeOnScreen();
-
     std::vector<Entry> entries_;
-    QRect outer_;
-    QMargins appliedMargins_;
+    OuterPlacement placement_{OuterPlacement::Sizing::Fixed};
 };
 
 } // namespace kiv::gui

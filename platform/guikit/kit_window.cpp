@@ -1,7 +1,5 @@
 #include "guikit/kit_window.h"
 
-#include "guikit/outer_geometry.h"
-
 #include <QCloseEvent>
 #include <QPainter>
 
@@ -38,29 +36,14 @@ KitWindow::KitWindow(WindowKind kind, QWidget* owner) : QWidget(owner, flagsOf(k
 
 void KitWindow::setOuterRect(const QRect& outer)
 {
-    outer_ = outer;
     // The platform window knows its frame only once it exists; creating it
     // early lets the first placement already account for the frame.
     if (!windowHandle())
         create();
-    applyOuterRect();
+    placement_.place(*this, outer);
 }
 
-void KitWindow::applyOuterRect()
-{
-    const QMargins margins = frameMarginsOf(*this);
-    const QRect client = outer_.marginsRemoved(margins);
-    setGeometry(client);
-    appliedMargins_ = margins;
-}
-
-void KitWindow::reapplyIfFrameChanged()
-{
-    if (frameMarginsOf(*this) != appliedMargins_)
-        applyOuterRect();
-}
-
-void KitWindow::centreOnScreen() { setOuterRect(centredOnScreen(*this, outer_.size())); }
+void KitWindow::centreOnScreen() { placement_.centre(*this); }
 
 void KitWindow::moveEvent(QMoveEvent* event)
 {
@@ -68,7 +51,7 @@ void KitWindow::moveEvent(QMoveEvent* event)
     // A window manager reports the frame only after mapping the window, and
     // the client area moves when it does: that is the moment to correct it.
     if (isVisible())
-        reapplyIfFrameChanged();
+        followFrame();
 }
 
 void KitWindow::closeEvent(QCloseEvent* event)

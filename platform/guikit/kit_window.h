@@ -4,9 +4,9 @@
 // positions, placed by its OUTER rectangle (frame included) as the callers
 // give it, and reporting its closing to the registry.
 
+#include "guikit/outer_geometry.h"
 #include "kivsql/gui_kit.h"
 
-#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -26,11 +26,10 @@ public:
 
     // The outer rectangle on screen. The client area is derived from it with
     // the frame margins once they are known (at once on the offscreen
-    // platform, only after mapping on a real X server: reapplyIfFrameChanged()).
+    // platform, only after mapping on a real X server: followFrame()).
     void setOuterRect(const QRect& outer);
-    QRect outerRect() const { return outer_; }
     void centreOnScreen();
-    void reapplyIfFrameChanged();
+    void followFrame() { placement_.followFrame(*this); }
 
     // Called once when the window closes (close box, close(), a closing
     // application), before it is hidden.
@@ -47,11 +46,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void applyOuterRect();
-
     WindowKind kind_;
-    QRect outer_;
-    QMargins appliedMargins_;
+    OuterPlacement placement_;
     bool closed_ = false;
     std::function<void()> onClosed_;
     QEventLoop* loop_ = nullptr;

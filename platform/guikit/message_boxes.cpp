@@ -1,39 +1,46 @@
-#include "guikit/window_registry.h"
+#include "guikit/message_boxes.h"
+
+#include "guikit/kit_state.h"
+#include "guikit/qt_text.h"
+#include "guikit/window_loops.h"
 #include "kivsql/gui_kit.h"
 
-#include <QMessageBox>
+#include <QPointer>
 
 namespace kiv::gui {
 
 namespace {
 
-QString shown(const Value& value)
-{
-    const std::string_view text = value.textOrEmpty();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QMessageBox::StandardButton runBox(QMessageBox::Icon icon, const Value& text, const Value& title,
-                                   QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(icon, shown(title), shown(text), buttons, WindowRegistry::instance().dialogParent());
-    // Server error texts can hold '<'; they are never markup.
-    box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
+QString shown(const Value& value) { return qText(value.textOrEmpty()); }
 
 } // namespace
 
-bool askYesNo(const Value& text, const Value& title)
+QMessageBox::StandardButton runMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                          QMessageBox::StandardButtons buttons)
 {
-    return runBox(QMessageBox::Question, text, title, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Not on the stack: the box's parent may go while the box waits, taking
+    // its children with it.
+    const QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, kitState().registry.dialogParent());
+    box->setTextFormat(Qt::PlainText);
+    const int answer = box->exec();
+    deleteAfterLoop(box);
+    return static_cast<QMessageBox::StandardButton>(answer);
 }
 
-void showInfo(const Value& text, const Value& title) { runBox(QMessageBox::Information, text, title, QMessageBox::Ok); }
+bool askYesNo(const Value& text, const Value& title)
+{
+    return runMessageBox(QMessageBox::Question, shown(title), shown(text), QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void showInfo(const Value& text, const Value& title)
+{
+    runMessageBox(QMessageBox::Information, shown(title), shown(text), QMessageBox::Ok);
+}
 
 void showExclamation(const Value& text, const Value& title)
 {
-    runBox(QMessageBox::Warning, text, title, QMessageBox::Ok);
+    runMessageBox(QMessageBox::Warning, shown(title), shown(text), QMessageBox::Ok);
 }
 
 } // namespace kiv::gui

@@ -23,4 +23,25 @@ QRect centredOnScreen(const QWidget& window, const QSize& outerSize)
         outerSize);
 }
 
+void OuterPlacement::place(QWidget& window, const QRect& outer)
+{
+    outer_ = outer;
+    const QMargins margins = frameMarginsOf(window);
+    const QRect client = outer_.marginsRemoved(margins);
+    // A fixed size would hold the window to the client size of an earlier
+    // frame; it follows the frame like the position.
+    if (sizing_ == Sizing::Fixed)
+        window.setFixedSize(client.size());
+    window.setGeometry(client);
+    appliedMargins_ = margins;
+}
+
+void OuterPlacement::centre(QWidget& window) { place(window, centredOnScreen(window, outer_.size())); }
+
+void OuterPlacement::followFrame(QWidget& window)
+{
+    if (frameMarginsOf(window) != appliedMargins_)
+        place(window, outer_);
+}
+
 } // namespace kiv::gui

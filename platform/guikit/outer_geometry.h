@@ -19,4 +19,32 @@ QMargins frameMarginsOf(const QWidget& window);
 // primary screen while it has none), inside the screen's available area.
 QRect centredOnScreen(const QWidget& window, const QSize& outerSize);
 
+// Where a top-level widget stands, given by its outer rectangle: the client
+// area is that rectangle less the frame margins the platform reports. A
+// window manager reports the frame only once the window is mapped (the
+// offscreen platform at once), so the owner calls followFrame() when the
+// window has been shown or moved, and the window is placed again when its
+// frame is not the one it was placed with.
+class OuterPlacement {
+public:
+    enum class Sizing {
+        Free,  // the user may resize the window
+        Fixed, // the client area keeps the size the outer rectangle gives
+    };
+
+    explicit OuterPlacement(Sizing sizing = Sizing::Free) : sizing_(sizing) {}
+
+    // The window must have its platform window already (QWidget::create()),
+    // so that the first placement accounts for the frame.
+    void place(QWidget& window, const QRect& outer);
+    // Places it with the same outer size, centred on its screen.
+    void centre(QWidget& window);
+    void followFrame(QWidget& window);
+
+private:
+    Sizing sizing_;
+    QRect outer_;
+    QMargins appliedMargins_;
+};
+
 } // namespace kiv::gui

@@ -33,12 +33,6 @@ const char* kindName(ControlKind kind)
 
 } // namespace
 
-WindowRegistry& WindowRegistry::instance()
-{
-    static WindowRegistry registry;
-    return registry;
-}
-
 WindowEntry* WindowRegistry::findWindow(std::string_view name)
 {
     for (const auto& entry : windows_)

@@ -39,10 +39,9 @@ struct WindowEntry {
     QPointer<QWidget> lastInTabOrder;
 };
 
+// The kit's one registry is part of its state (kitState().registry).
 class WindowRegistry {
 public:
-    static WindowRegistry& instance();
-
     // nullptr when there is no such window or control.
     WindowEntry* findWindow(std::string_view name);
     ControlEntry* findControl(std::string_view window, std::string_view control);

@@ -1,6 +1,5 @@
 #include "sqltab/bounded_wait.h"
 
-#include "core/text.h"
 #include "kivsql/process_language.h"
 #include "sqltab/mysql_handles.h"
 
@@ -198,10 +197,10 @@ Ending run(MYSQL* mysql, const Step& step, const Login* login) { return runWithi
 std::string description(Ending ending)
 {
     const long long tenths = (limit().count() + 99) / 100;
+    const bool spanish = isLanguage(processLanguage(), "ES");
     std::string count = std::to_string(tenths / 10);
     if (tenths % 10 != 0)
-        count += (sameName(processLanguage(), "ES") ? "," : ".") + std::to_string(tenths % 10);
-    const bool spanish = sameName(processLanguage(), "ES");
+        count += (spanish ? "," : ".") + std::to_string(tenths % 10);
     switch (ending) {
     case Ending::Finished: return {};
     case Ending::Stopped:

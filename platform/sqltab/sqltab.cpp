@@ -173,7 +173,7 @@ bool isValidAlias(std::string_view alias)
 
 std::string standardText(const char* english, const char* spanish)
 {
-    return sameName(processLanguage(), "ES") ? spanish : english;
+    return isLanguage(processLanguage(), "ES") ? spanish : english;
 }
 
 } // namespace
@@ -291,7 +291,10 @@ bool backslashesAreLiteral(int connection)
     Registry::Session& session = *registry().session(connection);
     if (!session.statusKnown && !learnSessionStatus(mysql, session))
         return false;
-    return (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    unsigned int status = 0;
+    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return false;
+    return (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
 }
 
 void openQuery(std::string_view query, std::string_view alias, int connection)

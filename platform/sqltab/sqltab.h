@@ -20,7 +20,6 @@
 
 namespace kiv::sqltab {
 
-inline constexpr std::string_view kDriverName = "SQLTAB";
 inline constexpr std::string_view kBackendName = "MYSQL";
 
 // The one error the driver raises: a failed open of a query. Its description

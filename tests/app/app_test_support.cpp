@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include <fcntl.h>
@@ -268,6 +269,21 @@ void expectSqlError(const kivtest::SeenBox& box)
     EXPECT_EQ(box.title, "ERROR SQL");
     EXPECT_EQ(box.icon, "warning");
     EXPECT_FALSE(box.text.isEmpty());
+}
+
+void thenSqlError(kivtest::ModalAnswerer& answerer, SqlErrorShown& shown)
+{
+    answerer.then([&shown](QWidget* widget) {
+        shown.number = kiv::sqltab::lastErrorNumber();
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            ADD_FAILURE() << "expected the error box, got " << widget->windowTitle().toStdString();
+            widget->close();
+            return;
+        }
+        shown.box = kivtest::describe(box);
+        kivtest::pressButton(box, QStringLiteral("Aceptar"));
+    });
 }
 
 void expectNothingOpen()

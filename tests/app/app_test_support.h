@@ -89,6 +89,16 @@ void fillAndAccept(QWidget* dialog, const QStringList& texts);
 void expectDone(const kivtest::SeenBox& box);
 // The SQL class's error box: titled "ERROR SQL", warning icon.
 void expectSqlError(const kivtest::SeenBox& box);
+// The SQL class's error box as it was shown, and the driver's error number
+// read at that moment: the action ends its object after the box, and that
+// clears the driver's record.
+struct SqlErrorShown {
+    std::optional<kivtest::SeenBox> box;
+    unsigned number = 0;
+};
+// Queues the answer "Aceptar" to the next modal widget, which must be a
+// message box, recording it in `shown`.
+void thenSqlError(kivtest::ModalAnswerer& answerer, SqlErrorShown& shown);
 // No connection of the driver and no work area is left open: every object
 // an action made has been ended.
 void expectNothingOpen();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mysqld_error.h>
+
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -161,9 +163,17 @@ TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndNothingReloads)
     insert({"(5, 'a', 'b', 1, 1)"});
     openStockWindow();
     db_->exec("INSERT INTO kivtest (code) VALUES (6)"); // not listed until a reload
-    const auto boxes = add([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); }, 1);
-    ASSERT_EQ(boxes.size(), 1u);
-    apptest::expectSqlError(boxes[0]);
+    apptest::SqlErrorShown error;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); });
+        apptest::thenSqlError(answerer, error);
+        apptest::click("Test", "ADD");
+        EXPECT_EQ(answerer.unexpected(), 0) << "the error box ends the action";
+    }
+    ASSERT_TRUE(error.box);
+    apptest::expectSqlError(*error.box);
+    EXPECT_EQ(error.number, static_cast<unsigned>(ER_DUP_ENTRY));
     EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "2");
     EXPECT_EQ(apptest::gridRows().size(), 1u) << "no reload after a failure";
     apptest::expectNothingOpen();

@@ -51,14 +51,6 @@ TEST_F(DeleteTest, NoToSureSendsNothing)
     EXPECT_EQ(apptest::gridRows().size(), 3u) << "no reload";
 }
 
-TEST_F(DeleteTest, WithoutASelectionDoesNothingAtAll)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 0);
-    kivtest::ModalAnswerer answerer; // any box would be unexpected
-    apptest::click("Test", "DELETE");
-    EXPECT_EQ(codes().size(), 3u);
-}
-
 TEST_F(DeleteTest, DeletingTheLastRowLeavesNothingSelected)
 {
     ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code <> 7"), 0u);
@@ -106,37 +98,6 @@ TEST_F(DeleteTest, ACodeWithAFractionIsShownAndDeletedExactly)
     apptest::expectDone(answerer.seen()[1]);
     EXPECT_EQ(codes(), (std::vector<kivtest::Row>{{"1.00"}, {"1.40"}}));
     EXPECT_EQ(apptest::gridRows().size(), 2u);
-}
-
-TEST_F(DeleteTest, ARowWithoutCodeIsRefusedWithAReason)
-{
-    insert({"(0, 'zero', 'Z', 1, 1)", "(NULL, 'no code', 'N', 1, 1)"});
-    kiv::app::TEST_UPDATE_ACTION();
-    ASSERT_EQ(apptest::gridRows()[0][0], "");
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
-    kivtest::ModalAnswerer answerer;
-    answerer.thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
-    ASSERT_EQ(answerer.seen().size(), 1u);
-    EXPECT_EQ(answerer.seen()[0].icon, "information");
-    EXPECT_EQ(answerer.seen()[0].text, "This item has no code and cannot be changed here.");
-    EXPECT_EQ(codes().size(), 5u) << "neither the row without code nor code 0 may go";
-    apptest::expectNothingOpen();
-}
-
-TEST_F(DeleteTest, ServerDownIsReportedAndNothingReloads)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
-    ASSERT_TRUE(apptest::takeServerDown());
-    kivtest::ModalAnswerer answerer;
-    answerer.thenBox("Sí").thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
-    ASSERT_EQ(answerer.seen().size(), 2u);
-    apptest::expectSqlError(answerer.seen()[1]);
-    EXPECT_EQ(apptest::gridRows().size(), 3u);
-    EXPECT_EQ(apptest::gridSelection(), 2);
-    EXPECT_EQ(codes().size(), 3u);
-    apptest::expectNothingOpen();
 }
 
 } // namespace

@@ -115,13 +115,6 @@ TEST_F(ModifyTest, CancelSendsNothing)
     apptest::expectNothingOpen();
 }
 
-TEST_F(ModifyTest, WithoutASelectionDoesNothingAtAll)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 0);
-    kivtest::ModalAnswerer answerer; // any dialog or box would be unexpected
-    apptest::click("Test", "MODIFY");
-}
-
 // A value wider than the entry would be cut and written back although the
 // user never touched it.
 TEST_F(ModifyTest, KeepsValuesWiderThanTheEntriesWhole)
@@ -142,36 +135,6 @@ TEST_F(ModifyTest, KeepsValuesWiderThanTheEntriesWhole)
     EXPECT_EQ(db_->query("SELECT description, location, stock, price FROM kivtest WHERE code = 12345"),
               (std::vector<kivtest::Row>{{longText, "L", "123456", "1234567.50"}}));
     EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest WHERE description = 'Nut' AND price = 0.25"), "1");
-}
-
-TEST_F(ModifyTest, ARowWithoutCodeIsRefusedWithAReason)
-{
-    insert({"(0, 'zero', 'Z', 1, 1)", "(NULL, 'no code', 'N', 1, 1)"});
-    kiv::app::TEST_UPDATE_ACTION();
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
-    const auto before = apptest::tableRows(*db_);
-    kivtest::ModalAnswerer answerer;
-    answerer.thenBox("Aceptar");
-    apptest::click("Test", "MODIFY");
-    ASSERT_EQ(answerer.seen().size(), 1u);
-    EXPECT_EQ(answerer.seen()[0].text, "This item has no code and cannot be changed here.");
-    EXPECT_EQ(apptest::tableRows(*db_), before);
-}
-
-TEST_F(ModifyTest, ServerDownIsReportedAndNothingReloads)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 3);
-    ASSERT_TRUE(apptest::takeServerDown());
-    const auto boxes = modify(
-        [](QWidget* modifyDialog) {
-            apptest::fillAndAccept(modifyDialog, {"x", "y", "1", "1"});
-        },
-        1);
-    ASSERT_EQ(boxes.size(), 1u);
-    apptest::expectSqlError(boxes[0]);
-    EXPECT_EQ(apptest::gridRows()[2][1], "Gear");
-    EXPECT_EQ(apptest::gridSelection(), 3);
-    apptest::expectNothingOpen();
 }
 
 // Types into an entry of the dialog after what it holds, one key event per

@@ -68,35 +68,4 @@ TEST_F(PricePlusTest, AddressesALongCodeExactly)
     EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"22.00"}}));
 }
 
-TEST_F(PricePlusTest, WithoutASelectionDoesNothingAtAll)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 0);
-    raise(0); // any box would be unexpected
-    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"20.00"}}));
-}
-
-TEST_F(PricePlusTest, ARowWithoutCodeIsRefusedWithAReason)
-{
-    insert({"(NULL, 'no code', 'N', 1, 5.00)"});
-    kiv::app::TEST_UPDATE_ACTION();
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
-    const auto boxes = raise(1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "This item has no code and cannot be changed here.");
-    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"5.00"}, {"1.00"}, {"10.00"}, {"20.00"}}));
-}
-
-TEST_F(PricePlusTest, ServerDownIsReportedAndNothingReloads)
-{
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
-    ASSERT_TRUE(apptest::takeServerDown());
-    const auto boxes = raise(1);
-    ASSERT_EQ(boxes.size(), 1u);
-    apptest::expectSqlError(boxes[0]);
-    EXPECT_EQ(apptest::gridRows().size(), 3u);
-    EXPECT_EQ(apptest::gridSelection(), 2);
-    EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"20.00"}}));
-    apptest::expectNothingOpen();
-}
-
 } // namespace

@@ -261,6 +261,11 @@ TEST_F(GuiKitTest, LabelShowsItsTextAndANonTextValueEmptiesIt)
     const Case cases[] = {
         {"text", Value("SQL: Conectando..."), "SQL: Conectando..."},
         {"accents", Value("Conexión <b>"), "Conexión <b>"},
+        {"leading byte order mark",
+         Value("\xEF\xBB\xBF"
+               "SQL"),
+         "\xEF\xBB\xBF"
+         "SQL"},
         {"number", Value::number(42), ""},
         {"absent", Value(), ""},
         {"logical", Value(true), ""},

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -216,6 +217,27 @@ TEST_F(InputDialogTest, CancelEscAndCloseGiveAbsentValues)
     }
 }
 
+TEST_F(InputDialogTest, TheDialogIsGoneWhenItsCallReturns)
+{
+    struct Case {
+        const char* what;
+        const char* button;
+        bool accepted;
+    };
+    const Case cases[] = {{"accepted", "Aceptar", true}, {"cancelled", "Cancelar", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QDialog> shown;
+        const std::vector<Value> result = run(addFields(), [&](QDialog* dialog) {
+            shown = dialog;
+            kivtest::pressButton(dialog, c.button);
+        });
+        ASSERT_EQ(result.size(), 5u);
+        EXPECT_EQ(result[0].isAbsent(), !c.accepted);
+        EXPECT_TRUE(shown.isNull()) << "deleted before inputDialog returned";
+    }
+}
+
 TEST_F(InputDialogTest, ButtonCaptionsFollowTheProcessLanguage)
 {
     struct Case {
@@ -223,7 +245,10 @@ TEST_F(InputDialogTest, ButtonCaptionsFollowTheProcessLanguage)
         const char* accept;
         const char* cancel;
     };
-    const Case cases[] = {{"ES", "Aceptar", "Cancelar"}, {"EN", "Ok", "Cancel"}, {"DE", "Ok", "Cancel"}};
+    // The language of an id is the code it begins with, case counting, as
+    // the SQL class's catalogue reads it.
+    const Case cases[] = {{"ES", "Aceptar", "Cancelar"},    {"EN", "Ok", "Cancel"}, {"DE", "Ok", "Cancel"},
+                          {"ES_MX", "Aceptar", "Cancelar"}, {"es", "Ok", "Cancel"}, {"E", "Ok", "Cancel"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         setProcessLanguage(c.language);

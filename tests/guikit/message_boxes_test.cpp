@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -118,6 +119,46 @@ TEST_F(MessageBoxTest, BoxBelongsToTheMainWindow)
     EXPECT_EQ(parent, widget("Main"));
 }
 
+// A box is deleted by the time its call returns, also when the window it
+// belongs to goes while it waits and takes the box with it.
+TEST_F(MessageBoxTest, TheBoxIsGoneWhenItsCallReturns)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox*)> answer;
+    };
+    const Case cases[] = {
+        {"answered", [](QMessageBox* box) { kivtest::pressButton(box, "OK"); }},
+        {"its window closed meanwhile", [](QMessageBox*) { close("Main"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defineWindow("Main", WindowKind::Main, "KIV SQL Test", 0, 0, 400, 300);
+        endDefinition("Main");
+        show("Main");
+        QPointer<QWidget> parent;
+        QPointer<QMessageBox> shown;
+        kivtest::ModalAnswerer answerer;
+        answerer.then([&](QWidget* widget) {
+            shown = qobject_cast<QMessageBox*>(widget);
+            parent = widget->parentWidget();
+            if (!shown) {
+                ADD_FAILURE() << "not a message box";
+                widget->close();
+                return;
+            }
+            c.answer(shown);
+        });
+        showInfo(Value("Done!"), Value(""));
+        EXPECT_TRUE(shown.isNull());
+        if (isWindowDefined("Main")) {
+            EXPECT_EQ(parent, widget("Main"));
+            close("Main");
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MessageBoxTest, StandardButtonsFollowTheKitsLanguage)
 {
     struct Case {
@@ -130,6 +171,7 @@ TEST_F(MessageBoxTest, StandardButtonsFollowTheKitsLanguage)
         {"EN", "  ", {"Yes", "No"}},
         {"ES", "EN", {"Yes", "No"}},
         {"EN", "ES", {QString::fromUtf8("Sí"), "No"}},
+        {"ES_MX", "  ", {QString::fromUtf8("Sí"), "No"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.processLanguage) + "/" + c.override);

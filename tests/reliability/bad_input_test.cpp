@@ -10,7 +10,7 @@
 #include "sql_lexer.h"
 
 #include "core/text.h"
-#include "stock_grid.h"
+#include "stock_window.h"
 
 #include <gtest/gtest.h>
 

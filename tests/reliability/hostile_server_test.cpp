@@ -6,7 +6,7 @@
 #include "app.h"
 #include "app_test_support.h"
 #include "reliability_support.h"
-#include "stock_grid.h"
+#include "stock_window.h"
 
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
@@ -256,7 +256,7 @@ TEST_F(HostileServerTest, ALockedTableEndsTheActionAfterTheWaitLimitAndLeavesNot
 {
     openStockWindow();
     kiv::app::stock::selectRow(2);
-    kiv::sqltab::setWaitLimit(1500ms);
+    kiv::SQL::SetWaitLimit(1500ms);
     kivtest::AdminConnection locker(true);
     ASSERT_EQ(locker.exec("USE " + TestServer::database()), 0u);
     ASSERT_EQ(locker.exec("LOCK TABLES kivtest WRITE"), 0u);

@@ -6,7 +6,7 @@
 #include "app.h"
 #include "app_test_support.h"
 #include "reliability_support.h"
-#include "stock_grid.h"
+#include "stock_window.h"
 
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mysqld_error.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,7 +137,7 @@ TEST_F(TextRoundTripTest, LexerReadsQuotedTextsAsTheServerDoes)
             const auto tokens = kivtest::lexSql(query, literal);
             if (!tokens) {
                 // Not closed for the lexer: not closed for the server either.
-                EXPECT_EQ(db.exec(query), 1064u); // ER_PARSE_ERROR
+                EXPECT_EQ(db.exec(query), ER_PARSE_ERROR);
                 continue;
             }
             ASSERT_EQ(tokens->size(), 7u);

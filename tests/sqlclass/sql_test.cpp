@@ -361,18 +361,18 @@ const ShapeCase kShapes[] = {
      "UPDATE sql_items SET stock = 9 ", 0, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items", "9,9,9"},
     {"deleteConditionLosesItsLastComma", [](SQL& s) { return s.Delete("sql_items", "code = 1,"); },
      "DELETE FROM sql_items WHERE code = 1", 0, "SELECT GROUP_CONCAT(code ORDER BY code) FROM sql_items", "2,3"},
-    {"deleteEmptyCondition", [](SQL& s) { return s.Delete("sql_items", ""); }, "DELETE FROM sql_items WHERE ", 1064,
-     "SELECT COUNT(*) FROM sql_items", "3"},
-    {"insertEmptyMap", [](SQL& s) { return s.Insert("sql_items", ColumnMap()); }, "INSERT INTO sql_items SET ", 1064,
-     "SELECT COUNT(*) FROM sql_items", "3"},
+    {"deleteEmptyCondition", [](SQL& s) { return s.Delete("sql_items", ""); }, "DELETE FROM sql_items WHERE ",
+     ER_PARSE_ERROR, "SELECT COUNT(*) FROM sql_items", "3"},
+    {"insertEmptyMap", [](SQL& s) { return s.Insert("sql_items", ColumnMap()); }, "INSERT INTO sql_items SET ",
+     ER_PARSE_ERROR, "SELECT COUNT(*) FROM sql_items", "3"},
     {"updateEmptyMap", [](SQL& s) { return s.Update("sql_items", "code = 1", ColumnMap()); },
-     "UPDATE sql_items SET WHERE code = 1", 1064, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items",
+     "UPDATE sql_items SET WHERE code = 1", ER_PARSE_ERROR, "SELECT GROUP_CONCAT(stock ORDER BY code) FROM sql_items",
      "10,20,30"},
     {"markerAlone", [](SQL& s) { return s.Update("sql_items", "code = 1", one("note", "@")); },
-     "UPDATE sql_items SET note =  WHERE code = 1", 1064, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items",
-     "a,b,c"},
-    {"execEmptyBuffer", [](SQL& s) { return s.Exec(); }, "", 1065, "SELECT COUNT(*) FROM sql_items", "3"},
-    {"execStatementKeepsItsComma", [](SQL& s) { return s.Exec("SELECT 1,"); }, "SELECT 1,", 1064,
+     "UPDATE sql_items SET note =  WHERE code = 1", ER_PARSE_ERROR,
+     "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,c"},
+    {"execEmptyBuffer", [](SQL& s) { return s.Exec(); }, "", ER_EMPTY_QUERY, "SELECT COUNT(*) FROM sql_items", "3"},
+    {"execStatementKeepsItsComma", [](SQL& s) { return s.Exec("SELECT 1,"); }, "SELECT 1,", ER_PARSE_ERROR,
      "SELECT COUNT(*) FROM sql_items", "3"},
     {"execAfterUpdateReusesItsCondition",
      [](SQL& s) {
@@ -380,7 +380,7 @@ const ShapeCase kShapes[] = {
          EXPECT_TRUE(s.Exec("SELECT 1")); // a given statement leaves the condition alone
          return s.Exec();
      },
-     "WHERE code = 3", 1064, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,z"},
+     "WHERE code = 3", ER_PARSE_ERROR, "SELECT GROUP_CONCAT(note ORDER BY code) FROM sql_items", "a,b,z"},
 };
 
 TEST_F(SqlTest, BuiltStatementsHaveTheirExactShape)
@@ -424,7 +424,7 @@ const ErrorCase kErrors[] = {
      [] { return std::string("Connection Error!"); }, false},
     {"execRejected", true, [](SQL& s) { return s.Exec("SELEC 1"); },
      [] {
-         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), 1064u);
+         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), ER_PARSE_ERROR);
          return kiv::sqltab::lastErrorText();
      },
      false},
@@ -438,7 +438,7 @@ const ErrorCase kErrors[] = {
      [] {
          // The server's text for the same statement on the same connection.
          EXPECT_FALSE(kiv::sqltab::execute("SELEC 1", 0));
-         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), 1064u);
+         EXPECT_EQ(kiv::sqltab::lastErrorNumber(), ER_PARSE_ERROR);
          return kiv::sqltab::lastErrorText();
      },
      false},

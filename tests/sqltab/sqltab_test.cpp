@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mysqld_error.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,10 +39,6 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
-
-constexpr unsigned kAccessDenied = 1045; // ER_ACCESS_DENIED_ERROR
-constexpr unsigned kParseError = 1064;   // ER_PARSE_ERROR
-constexpr unsigned kNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
 
 // A value with its kind and every digit and decimal, so that 1.5 and 1.50 differ.
 std::string describe(const kiv::Value& value)
@@ -275,7 +273,7 @@ TEST_F(SqltabTest, ConnectionsTakeTheLowestFreeNumberAndZeroMeansCurrent)
 TEST_F(SqltabTest, ConnectRecordsTheServersRefusalAndClearsTheRecord)
 {
     EXPECT_EQ(connectToServer("wrong password"), 0);
-    EXPECT_EQ(sqltab::lastErrorNumber(), kAccessDenied);
+    EXPECT_EQ(sqltab::lastErrorNumber(), ER_ACCESS_DENIED_ERROR);
     EXPECT_NE(sqltab::lastErrorText(), "");
     EXPECT_EQ(sqltab::currentConnection(), 0);
 
@@ -299,9 +297,9 @@ TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)
     };
     const Step steps[] = {
         {"INSERT INTO sqltab_record VALUES (1), (2), (3)", true, 0, 3},
-        {"SELEC 1", false, kParseError, 0},
+        {"SELEC 1", false, ER_PARSE_ERROR, 0},
         {"UPDATE sqltab_record SET n = n + 10 WHERE n < 3", true, 0, 2},
-        {"SELECT * FROM sqltab_missing", false, kNoSuchTable, 0},
+        {"SELECT * FROM sqltab_missing", false, ER_NO_SUCH_TABLE, 0},
         {"SELECT n FROM sqltab_record", true, 0, 3},
         {"DELETE FROM sqltab_record WHERE n = 99", true, 0, 0},
     };
@@ -367,7 +365,7 @@ TEST_F(SqltabTest, ProcedureCallsLeaveTheConnectionUsable)
 
     // A call that fails after its first rows is a failure, not a success.
     EXPECT_FALSE(sqltab::execute("CALL sqltab_half()", 0));
-    EXPECT_EQ(sqltab::lastErrorNumber(), kNoSuchTable);
+    EXPECT_EQ(sqltab::lastErrorNumber(), ER_NO_SUCH_TABLE);
     EXPECT_NE(openError("CALL sqltab_half()", "half"), std::nullopt);
     EXPECT_EQ(sqltab::areaOfAlias("half"), 0);
     EXPECT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
@@ -385,7 +383,7 @@ TEST_F(SqltabTest, OpeningAQueryLeavesTheRecordAlone)
     const std::string serverText = sqltab::lastErrorText(); // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_TRUE(opens("SELECT 1", "one"));
     EXPECT_NE(openError("SELEC 1", "bad"), std::nullopt);
-    EXPECT_EQ(sqltab::lastErrorNumber(), kNoSuchTable);
+    EXPECT_EQ(sqltab::lastErrorNumber(), ER_NO_SUCH_TABLE);
     EXPECT_EQ(sqltab::lastErrorText(), serverText);
 }
 

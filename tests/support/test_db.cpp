@@ -1,5 +1,6 @@
 #include "support/test_db.h"
 
+#include <errmsg.h>
 #include <gtest/gtest.h>
 #include <mysql.h>
 
@@ -57,7 +58,7 @@ AdminConnection::~AdminConnection() = default;
 unsigned AdminConnection::exec(const std::string& sql)
 {
     if (!mysql_)
-        return 2006; // server gone
+        return CR_SERVER_GONE_ERROR;
     if (mysql_real_query(mysql_.get(), sql.data(), sql.size()) != 0)
         return mysql_errno(mysql_.get());
     if (MYSQL_RES* result = mysql_store_result(mysql_.get()))

@@ -8,9 +8,11 @@
 // catalogue. Use on the GUI thread only, and only once the main window has
 // been defined (the progress window is owned by it).
 
+#include "kivsql/export.h"
 #include "kivsql/value.h"
 #include "kivsql/work_area.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace kiv {
 
-class SQL {
+class KIVSQL_EXPORT SQL {
 public:
     // Makes the object ready: members at their defaults, the catalogue of the
     // process language (English when the language is none of the twelve),
@@ -89,6 +91,13 @@ public:
     // object: later calls send nothing, show nothing and return false.
     void Destroy();
 
+    // How long every object waits for a server that does not answer before it
+    // gives up (30 s unless the environment variable KIVSQL_WAIT_SECONDS says
+    // otherwise): a connect then fails, and a statement is stopped on the
+    // server and fails, so that nothing of it runs later. Rows that keep
+    // coming are never cut off; the limit is on silence.
+    static void SetWaitLimit(std::chrono::milliseconds limit);
+
     // Settings, read and assigned directly.
     bool lShowMsgs = true;          // progress window and error boxes
     bool lTrace = false;            // write each statement to "trace.log"
@@ -130,6 +139,8 @@ private:
     bool lError_ = false;
     std::string cErrorDesc_;
     unsigned nErrorNumber_ = 0;
+    // How the session reads a backslash, asked once per built statement.
+    bool backslashesLiteral_ = false;
     // The areas this object opened, by alias and the driver's serial number,
     // to tell them from another object's area that took the alias later.
     std::vector<std::pair<std::string, std::uint64_t>> opened_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kivsql/export.h"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,7 @@ namespace kiv {
 // and a DECIMAL(16,2) column (also negative ones) is held digit for digit, and
 // rounding acts on the decimal digits, never on a binary floating-point
 // approximation. The coefficient holds up to 38 significant digits.
-class Decimal {
+class KIVSQL_EXPORT Decimal {
 public:
     // Zero, no decimals.
     Decimal() = default;
@@ -68,8 +70,8 @@ public:
     std::optional<Decimal> plus(const Decimal& other) const;
 
     // Numeric comparison: 1.5 and 1.50 are equal.
-    friend bool operator==(const Decimal& a, const Decimal& b);
-    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+    friend KIVSQL_EXPORT bool operator==(const Decimal& a, const Decimal& b);
+    friend KIVSQL_EXPORT std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
 private:
     // value = coefficient_ * 10^-scale_

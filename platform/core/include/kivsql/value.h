@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kivsql/decimal.h"
+#include "kivsql/export.h"
 
 #include <cstddef>
 #include <string>
@@ -14,18 +15,18 @@ namespace kiv {
 enum class Kind { Text, LongText, Number, Date, DateTime, Logical, List, Map, Absent };
 
 // The value of SQL NULL, of a cancelled dialog field, of a destroyed member.
-struct Absent {
+struct KIVSQL_EXPORT Absent {
     friend bool operator==(Absent, Absent) = default;
 };
 
 // TEXT and BLOB columns: a kind of its own, distinct from text.
-struct LongText {
+struct KIVSQL_EXPORT LongText {
     std::string text;
     friend bool operator==(const LongText&, const LongText&) = default;
 };
 
 // A calendar date; year, month and day all 0 is the empty date.
-struct Date {
+struct KIVSQL_EXPORT Date {
     int year = 0;
     int month = 0;
     int day = 0;
@@ -35,22 +36,22 @@ struct Date {
 
 // DATETIME, TIMESTAMP and TIME columns, held as the server's text
 // ("2024-03-05 10:20:30", "-838:59:59"); "" is the empty value.
-struct DateTime {
+struct KIVSQL_EXPORT DateTime {
     std::string text;
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
 class Value;
 
-struct List {
+struct KIVSQL_EXPORT List {
     std::vector<Value> items;
-    friend bool operator==(const List&, const List&);
+    friend KIVSQL_EXPORT bool operator==(const List&, const List&);
 };
 
 // A map from column name to value. Entries are ordered by key: shorter keys
 // first, keys of equal length byte by byte. This order, not the order of
 // filling, is the order of the columns in a built statement.
-class ColumnMap {
+class KIVSQL_EXPORT ColumnMap {
 public:
     // Adds the entry, or replaces the value of an existing key.
     ColumnMap& set(std::string key, Value value);
@@ -63,7 +64,7 @@ public:
     // True when a comes before b in the map's key order.
     static bool keyLess(std::string_view a, std::string_view b);
 
-    friend bool operator==(const ColumnMap&, const ColumnMap&);
+    friend KIVSQL_EXPORT bool operator==(const ColumnMap&, const ColumnMap&);
 
 private:
     std::vector<std::string> keys_;
@@ -72,7 +73,7 @@ private:
 
 // A tagged value of one of the kinds text, long text, number, date,
 // date-time, logical, list, map, or absent.
-class Value {
+class KIVSQL_EXPORT Value {
 public:
     Value() = default; // absent
     Value(Absent) {}
@@ -114,7 +115,7 @@ public:
     using Variant = std::variant<Absent, std::string, LongText, Decimal, Date, DateTime, bool, List, ColumnMap>;
     const Variant& variant() const { return v_; }
 
-    friend bool operator==(const Value&, const Value&);
+    friend KIVSQL_EXPORT bool operator==(const Value&, const Value&);
 
 private:
     Variant v_;

@@ -9,6 +9,7 @@
 // width is fatal: see fatalError(). Tests reach the Qt widgets through
 // gui_kit_qt.h.
 
+#include "kivsql/export.h"
 #include "kivsql/value.h"
 
 #include <functional>
@@ -20,13 +21,13 @@
 
 namespace kiv::gui {
 
-struct Font {
+struct KIVSQL_EXPORT Font {
     std::string family = "Arial";
     int points = 9;
     bool bold = false;
 };
 
-struct Rgb {
+struct KIVSQL_EXPORT Rgb {
     int red = 255;
     int green = 255;
     int blue = 255;
@@ -40,7 +41,7 @@ enum class WindowKind {
 
 enum class Align { Left = 0, Right = 1, Centre = 2 };
 
-struct GridColumn {
+struct KIVSQL_EXPORT GridColumn {
     std::string header;
     int width = 0;
     Align align = Align::Left;
@@ -49,73 +50,76 @@ struct GridColumn {
 // Starts the GUI kit (creates the application object when there is none).
 // Call once, before anything else of the kit; a second call does nothing.
 // Closing the last window does not end the run: only the main window does.
-void start(int& argc, char** argv);
+KIVSQL_EXPORT void start(int& argc, char** argv);
 
 // The GUI kit's own language override ("  ": follow the process language),
 // and loading of the kit's built-in texts (standard button captions such as
 // "Sí"/"No") for the override, or the process language when it is blank.
 // A language without texts (or "EN") gives the English captions.
-void setLanguageOverride(std::string override);
-void loadTexts();
+KIVSQL_EXPORT void setLanguageOverride(std::string override);
+KIVSQL_EXPORT void loadTexts();
 
 // Window definition. Position and size are the outer rectangle on screen.
 // Modal and popup windows are owned by the main window (they stand alone when
 // none is defined yet). A second main window is fatal, as is a name in use.
-void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row, int width,
-                  int height, std::optional<Rgb> background = std::nullopt);
-bool isWindowDefined(std::string_view name);
-void endDefinition(std::string_view window);
+KIVSQL_EXPORT void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row,
+                                int width, int height, std::optional<Rgb> background = std::nullopt);
+KIVSQL_EXPORT bool isWindowDefined(std::string_view name);
+KIVSQL_EXPORT void endDefinition(std::string_view window);
 
 // Controls: row and column in the window's client area. Tab order is the
 // order of definition.
-void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row, int column,
-                  int width, int height, const Font& font, std::function<void()> onClick);
-void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column, int width,
-                 int height, bool bold, bool centred, std::optional<Rgb> background);
+KIVSQL_EXPORT void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row,
+                                int column, int width, int height, const Font& font, std::function<void()> onClick);
+KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row,
+                               int column, int width, int height, bool bold, bool centred,
+                               std::optional<Rgb> background);
 // Single whole-row selection, grid lines, selection shown when unfocused.
-void defineGrid(std::string_view window, std::string_view name, int row, int column, int width, int height,
-                const std::vector<GridColumn>& columns, const Font& font);
+KIVSQL_EXPORT void defineGrid(std::string_view window, std::string_view name, int row, int column, int width,
+                              int height, const std::vector<GridColumn>& columns, const Font& font);
 
 // Grid "Value": the selected row from 1, 0 when none. Setting n selects row n
 // and scrolls it into view; 0 or a row out of range clears the selection.
-int gridValue(std::string_view window, std::string_view grid);
-void setGridValue(std::string_view window, std::string_view grid, int row);
-int gridItemCount(std::string_view window, std::string_view grid);
-std::string gridCell(std::string_view window, std::string_view grid, int row, int column);
+KIVSQL_EXPORT int gridValue(std::string_view window, std::string_view grid);
+KIVSQL_EXPORT void setGridValue(std::string_view window, std::string_view grid, int row);
+KIVSQL_EXPORT int gridItemCount(std::string_view window, std::string_view grid);
+KIVSQL_EXPORT std::string gridCell(std::string_view window, std::string_view grid, int row, int column);
 // Appends a row of texts (one per column). The list form allocates nothing,
 // which matters when a refresh adds a million rows.
-void gridAddItem(std::string_view window, std::string_view grid, std::initializer_list<std::string_view> texts);
-void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts);
-void gridDeleteAllItems(std::string_view window, std::string_view grid);
+KIVSQL_EXPORT void gridAddItem(std::string_view window, std::string_view grid,
+                               std::initializer_list<std::string_view> texts);
+KIVSQL_EXPORT void gridAddItem(std::string_view window, std::string_view grid,
+                               const std::vector<std::string_view>& texts);
+KIVSQL_EXPORT void gridDeleteAllItems(std::string_view window, std::string_view grid);
 
 // Label "Value": a non-text value empties it.
-void setLabelValue(std::string_view window, std::string_view label, const Value& value);
-std::string labelValue(std::string_view window, std::string_view label);
+KIVSQL_EXPORT void setLabelValue(std::string_view window, std::string_view label, const Value& value);
+KIVSQL_EXPORT std::string labelValue(std::string_view window, std::string_view label);
 
-void setFocus(std::string_view window, std::string_view control);
-void center(std::string_view window);
-void show(std::string_view window); // returns once painted
-void hide(std::string_view window);
-bool isVisible(std::string_view window);
+KIVSQL_EXPORT void setFocus(std::string_view window, std::string_view control);
+KIVSQL_EXPORT void center(std::string_view window);
+KIVSQL_EXPORT void show(std::string_view window); // returns once painted
+KIVSQL_EXPORT void hide(std::string_view window);
+KIVSQL_EXPORT bool isVisible(std::string_view window);
 // Shows the window and runs an event loop until it closes; other windows take
 // no input while a modal window is open. Closing a window destroys it and its
 // controls, and its name is free again at once. For the main window this is
 // the application's event loop: closing it runs the main-window-closed hook,
 // then activate returns (and the program's MAIN ends with exit code 0).
-void activate(std::string_view window);
+KIVSQL_EXPORT void activate(std::string_view window);
 // Closes a window as its close box would.
-void close(std::string_view window);
+KIVSQL_EXPORT void close(std::string_view window);
 
 // What closing the main window does before its activate() returns; the SQL
 // class closes every open work area there. None at first.
-void setMainWindowClosedHook(std::function<void()> hook);
+KIVSQL_EXPORT void setMainWindowClosedHook(std::function<void()> hook);
 
 // Lets the windows repaint while the program waits for something else (the
 // database server): painting, the window system's housekeeping and timers
 // run; the user's clicks and keys wait until the program is free again, and
 // a close box pressed meanwhile is ignored, so that no action starts or ends
 // in the middle of another.
-void processPendingEvents();
+KIVSQL_EXPORT void processPendingEvents();
 
 // One field of the input dialog. `format`: for a text value, a number giving
 // the most characters (code points: a character outside the basic plane counts
@@ -123,7 +127,7 @@ void processPendingEvents();
 // as "9999" (whole number of at most 4 characters) or "999999.99" (decimal
 // field with two decimals). An absent value gives the entry its format asks
 // for (a number: a text entry; a picture: a number entry), shown empty.
-struct InputField {
+struct KIVSQL_EXPORT InputField {
     std::string label;
     Value value;
     Value format;
@@ -139,16 +143,16 @@ struct InputField {
 // are no UTF-8), so that accepting the dialog unchanged gives every value
 // back unchanged. A field whose value was absent and whose entry is still
 // empty gives the absent value on accept too.
-std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
+KIVSQL_EXPORT std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
 
 // Modal message boxes; an absent or non-text text or title shows empty.
-bool askYesNo(const Value& text, const Value& title); // question icon; true only for Yes
-void showInfo(const Value& text, const Value& title);
-void showExclamation(const Value& text, const Value& title);
+KIVSQL_EXPORT bool askYesNo(const Value& text, const Value& title); // question icon; true only for Yes
+KIVSQL_EXPORT void showInfo(const Value& text, const Value& title);
+KIVSQL_EXPORT void showExclamation(const Value& text, const Value& title);
 
 // Appends an entry (date, time, error text, chain of callers) to
 // "ErrorLog.Htm" in the current directory, shows a box titled "Program Error"
 // with the text, and when it is closed ends the process with exit code 1.
-[[noreturn]] void fatalError(std::string_view text);
+[[noreturn]] KIVSQL_EXPORT void fatalError(std::string_view text);
 
 } // namespace kiv::gui

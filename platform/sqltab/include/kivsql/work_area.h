@@ -3,6 +3,7 @@
 // A work area: the rows of a query held in memory under an alias, with a
 // row cursor. SQL::Select opens one; SQL::Area gives it to the caller.
 
+#include "kivsql/export.h"
 #include "kivsql/value.h"
 
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace kiv {
 // A result held in memory with a row cursor. Fields are found by column name
 // (case ignored). Past the last row (at once when there is none) eof() is true
 // and fields give the empty value of their column's type.
-class WorkArea {
+class KIVSQL_EXPORT WorkArea {
 public:
     virtual ~WorkArea() = default;
     virtual const std::string& alias() const = 0;

@@ -2,7 +2,8 @@
 
 #include "app_test_support.h"
 #include "scoped_sql.h"
-#include "stock_grid.h"
+#include "stock_cells.h"
+#include "stock_item.h"
 
 #include "sqltab/sqltab.h"
 

@@ -1,25 +1,14 @@
-#include "stock_grid.h"
-#include "app.h"
-#include "scoped_sql.h"
+#include "stock_cells.h"
 
+#include "core/date_text.h"
 #include "core/text.h"
-#include "kivsql/gui_kit.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 
 namespace kiv::app::stock {
 
 namespace {
-
-std::string dateText(const Date& date)
-{
-    if (date.isEmpty())
-        return {};
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return buffer;
-}
 
 // The Value's number carries 38 digits; past that many decimals its plain
 // text would show digits the coefficient no longer holds.
@@ -68,7 +57,7 @@ std::string cellText(const Value& value)
     case Kind::Text: return trimmed(value.text());
     case Kind::LongText: return trimmed(value.longText().text);
     case Kind::Number: return trimmed(value.number().toText());
-    case Kind::Date: return dateText(value.date());
+    case Kind::Date: return value.date().isEmpty() ? std::string() : isoDate(value.date());
     case Kind::DateTime: return trimmed(value.dateTime().text);
     case Kind::Logical: return value.logical() ? "T" : "F";
     case Kind::List:
@@ -143,22 +132,6 @@ std::string_view ListCells::cell(Source& source, bool isCode)
     return source.spare;
 }
 
-std::string rowCondition(ScopedSql& sql, std::string_view codeText)
-{
-    std::string condition = "code = \"";
-    condition += sql->EscapeText(codeText, '"');
-    condition += '"';
-    return condition;
-}
-
-bool isAddressable(std::string_view codeText)
-{
-    if (!isBlank(codeText))
-        return true;
-    gui::showInfo(Value("This item has no code and cannot be changed here."), Value(std::string()));
-    return false;
-}
-
 Decimal proposedCode(const WorkArea* area)
 {
     const Decimal one = Decimal::fromInteger(1);
@@ -194,60 +167,6 @@ int textLimit(std::string_view text, int minimum)
     const auto characters =
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     return std::max(minimum, static_cast<int>(characters));
-}
-
-std::optional<SelectedItem> selectedItem()
-{
-    const int row = selectedRow();
-    if (row == 0)
-        return std::nullopt;
-    std::string code = trimmed(cell(row, kCode));
-    if (!isAddressable(code))
-        return std::nullopt;
-    return SelectedItem{row, std::move(code)};
-}
-
-int selectedRow() { return gui::gridValue(kWindow, kGrid); }
-
-int rowCount() { return gui::gridItemCount(kWindow, kGrid); }
-
-std::string cell(int row, Column column) { return gui::gridCell(kWindow, kGrid, row, column); }
-
-void selectRow(int row)
-{
-    gui::setGridValue(kWindow, kGrid, row);
-    gui::setFocus(kWindow, kGrid);
-}
-
-void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
-
-void showNotFound()
-{
-    gui::showExclamation(Value("Item not found: it may have been changed or deleted by another user."),
-                         Value(std::string()));
-}
-
-bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
-{
-    // Both callers select again the row they started from; the stock window
-    // takes no click while an action runs, so it is still the selected one.
-    const int row = selectedRow();
-    {
-        ScopedSql sql;
-        if (texts == Texts::Expressions)
-            sql.sendExpressions();
-        if (!sql.connect()
-            || !sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns))))
-            return false;
-        // Matched, not changed: a price of 0.00 raised by 10% stays 0.00, and
-        // an edit that keeps every value changes nothing, yet both found it.
-        if (sql->MatchedRows() != 0)
-            return true;
-    }
-    TEST_UPDATE_ACTION();
-    selectRow(row);
-    showNotFound();
-    return false;
 }
 
 } // namespace kiv::app::stock

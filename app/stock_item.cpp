@@ -1,0 +1,40 @@
+#include "stock_item.h"
+
+#include "app.h"
+#include "scoped_sql.h"
+#include "stock_window.h"
+
+namespace kiv::app::stock {
+
+std::string rowCondition(ScopedSql& sql, std::string_view codeText)
+{
+    std::string condition = "code = \"";
+    condition += sql->EscapeText(codeText, '"');
+    condition += '"';
+    return condition;
+}
+
+bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
+{
+    // Both callers select again the row they started from; the stock window
+    // takes no click while an action runs, so it is still the selected one.
+    const int row = selectedRow();
+    {
+        ScopedSql sql;
+        if (texts == Texts::Expressions)
+            sql.sendExpressions();
+        if (!sql.connect()
+            || !sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns))))
+            return false;
+        // Matched, not changed: a price of 0.00 raised by 10% stays 0.00, and
+        // an edit that keeps every value changes nothing, yet both found it.
+        if (sql->MatchedRows() != 0)
+            return true;
+    }
+    TEST_UPDATE_ACTION();
+    selectRow(row);
+    showNotFound();
+    return false;
+}
+
+} // namespace kiv::app::stock

@@ -1,0 +1,106 @@
+#include "core/text.h"
+#include "guikit/grid_model.h"
+#include "guikit/kit_state.h"
+#include "kivsql/gui_kit.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <string>
+
+namespace kiv::gui {
+
+namespace {
+
+WindowRegistry& registry() { return kitState().registry; }
+
+QTableView& gridView(ControlEntry& grid) { return *static_cast<QTableView*>(grid.widget.data()); }
+
+GridModel& gridModel(ControlEntry& grid) { return *static_cast<GridModel*>(gridView(grid).model()); }
+
+// Rows appended since the last flush are announced before any grid operation
+// so that every answer counts them.
+ControlEntry& flushedGrid(std::string_view window, std::string_view grid)
+{
+    ControlEntry& entry = registry().control(window, grid, ControlKind::Grid);
+    gridModel(entry).flush();
+    return entry;
+}
+
+// The grid of the last AddItem (KitState::addItemTarget), looked up by name
+// only when another grid is meant or the windows have changed.
+GridModel& addItemTarget(std::string_view window, std::string_view grid)
+{
+    KitState::AddItemTarget& last = kitState().addItemTarget;
+    // The names come as the same constants row after row: an exact match
+    // is the quick test, case-insensitive equality the complete one.
+    const auto same = [](const std::string& known, std::string_view name) {
+        return known == name || sameName(known, name);
+    };
+    if (last.model && last.generation == registry().generation() && same(last.window, window) && same(last.grid, grid))
+        return *last.model;
+    ControlEntry& entry = registry().control(window, grid, ControlKind::Grid);
+    last = KitState::AddItemTarget{registry().generation(), std::string(window), std::string(grid), &gridModel(entry)};
+    return *last.model;
+}
+
+void addGridRow(std::string_view window, std::string_view grid, const std::string_view* texts, std::size_t count)
+{
+    // No flush here: announcing each row on its own is what makes long
+    // fills slow; the model queues one announcement for all of them.
+    GridModel& model = addItemTarget(window, grid);
+    if (static_cast<int>(count) != model.columnCount())
+        fatalError("AddItem on grid '" + std::string(grid) + "' of window '" + std::string(window) + "' with "
+                   + std::to_string(count) + " texts for " + std::to_string(model.columnCount()) + " columns");
+    model.appendRow(texts, count);
+}
+
+} // namespace
+
+int gridValue(std::string_view window, std::string_view grid)
+{
+    ControlEntry& entry = flushedGrid(window, grid);
+    const QModelIndexList selected = gridView(entry).selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : selected.first().row() + 1;
+}
+
+void setGridValue(std::string_view window, std::string_view grid, int row)
+{
+    ControlEntry& entry = flushedGrid(window, grid);
+    QTableView& view = gridView(entry);
+    GridModel& model = gridModel(entry);
+    if (row < 1 || row > model.rowCount()) {
+        view.selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = model.index(row - 1, 0);
+    view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.scrollTo(index);
+}
+
+int gridItemCount(std::string_view window, std::string_view grid)
+{
+    return gridModel(flushedGrid(window, grid)).rowCount();
+}
+
+std::string gridCell(std::string_view window, std::string_view grid, int row, int column)
+{
+    return gridModel(flushedGrid(window, grid)).cell(row - 1, column - 1);
+}
+
+void gridAddItem(std::string_view window, std::string_view grid, std::initializer_list<std::string_view> texts)
+{
+    addGridRow(window, grid, texts.begin(), texts.size());
+}
+
+void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts)
+{
+    addGridRow(window, grid, texts.data(), texts.size());
+}
+
+void gridDeleteAllItems(std::string_view window, std::string_view grid)
+{
+    gridModel(registry().control(window, grid, ControlKind::Grid)).clear();
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,209 @@
+// What each action of the program sends, byte for byte, as the server's own
+// log received it from the program's connections: the fixed statements, the
+// row condition with the code in double quotes as the grid shows it, the
+// blanks the class writes, and nothing at all where an action stops before
+// the server. The general log is server-wide, so this runs alone on it.
+
+#include "app.h"
+#include "app_test_support.h"
+#include "reliability_support.h"
+
+#include "kivsql/gui_kit.h"
+#include "support/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The table before each action, as listed: row 1 has no code, row 3 is 0042.
+const std::vector<std::string> kRows = {"(NULL, 'no code', 'N', 1, 5.00)", "(3, 'Nut', 'B2', 10, 0.25)",
+                                        "(42, 'Old bolt', 'Z9', 1, 9.99)"};
+constexpr int kNoCodeRow = 1;
+constexpr int kRowOf42 = 3;
+
+const std::string kList = "SELECT * FROM kivtest ORDER BY code";
+const std::string kHighestCode = "SELECT code FROM kivtest ORDER BY code DESC LIMIT 1";
+// Asked once per connection, before its first quoted text: the row
+// condition's code is one.
+const std::string kSessionMode = "SELECT @@SESSION.sql_mode";
+const QString kNoCode = QStringLiteral("This item has no code and cannot be changed here.");
+
+struct SentCase {
+    std::string name;
+    const char* window; // "Main", or "Test": the stock window, filled and with `selectedRow` selected
+    const char* button;
+    int selectedRow;
+    std::function<void(reltest::QuickAnswers&)> answer; // to the dialogs and boxes, in order
+    std::vector<QString> boxes;                         // the texts of the boxes the action showed
+    std::vector<std::string> sent;                      // by the program's connections, in order
+};
+
+void yes(reltest::QuickAnswers& answers) { answers.thenBox(QString::fromUtf8("S\u00ed")); }
+void done(reltest::QuickAnswers& answers) { answers.thenBox(QStringLiteral("Aceptar")); }
+void cancel(reltest::QuickAnswers& answers)
+{
+    answers.then([](QWidget* dialog) { kivtest::pressButton(dialog, QStringLiteral("Cancelar")); });
+}
+
+std::vector<SentCase> sentCases()
+{
+    const QString createQuestion =
+        QString::fromStdString("Create table 'kivtest' on database '" + kivtest::TestServer::database() + "'?");
+    std::vector<SentCase> cases = {
+        {"Create Table",
+         "Main",
+         "CREATE_TABLE",
+         0,
+         [](reltest::QuickAnswers& a) {
+             yes(a);
+             done(a);
+         },
+         {createQuestion, "Done!"},
+         {"DROP TABLE IF EXISTS kivtest",
+          "CREATE TABLE kivtest (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT UNSIGNED UNIQUE, "
+          "description CHAR(128), location CHAR(128), stock BIGINT UNSIGNED, price DECIMAL(16,2) UNSIGNED )"}},
+        {"Create Table, No",
+         "Main",
+         "CREATE_TABLE",
+         0,
+         [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
+         {createQuestion},
+         {}},
+        {"Set Connection Params, accepted as shown",
+         "Main",
+         "LOGIN",
+         0,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+         },
+         {},
+         {}},
+        {"Test Library",
+         "Main",
+         "TEST",
+         0,
+         [](reltest::QuickAnswers& a) { a.then([](QWidget*) { kiv::gui::close("Test"); }); },
+         {},
+         {kList}},
+        {"Update", "Test", "UPDATE", kRowOf42, [](reltest::QuickAnswers&) {}, {}, {kList}},
+        {"Add",
+         "Test",
+         "ADD",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({std::nullopt, QStringLiteral("Washer"), QStringLiteral("D4"), QStringLiteral("2"),
+                         QStringLiteral("0.10")});
+             done(a);
+         },
+         {"Done!"},
+         {kHighestCode, kSessionMode,
+          "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'", kList}},
+        {"Add, cancelled", "Test", "ADD", kRowOf42, cancel, {}, {kHighestCode}},
+        {"Delete",
+         "Test",
+         "DELETE",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             yes(a);
+             done(a);
+         },
+         {"Sure?", "Done!"},
+         {kSessionMode, "DELETE FROM kivtest WHERE code = \"0042\"", kList}},
+        {"Delete, No",
+         "Test",
+         "DELETE",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
+         {"Sure?"},
+         {}},
+        {"Modify",
+         "Test",
+         "MODIFY",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("Bolt"), QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("1.50")});
+             done(a);
+         },
+         {"Done!"},
+         {kSessionMode,
+          "UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
+          kList}},
+        {"Modify, cancelled", "Test", "MODIFY", kRowOf42, cancel, {}, {}},
+        {"Price 10%+",
+         "Test",
+         "PRICEPLUS",
+         kRowOf42,
+         done,
+         {"Done!"},
+         {kSessionMode, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}},
+    };
+    for (const char* button : {"DELETE", "MODIFY", "PRICEPLUS"}) {
+        cases.push_back(
+            {std::string(button) + " without a selection", "Test", button, 0, [](reltest::QuickAnswers&) {}, {}, {}});
+        cases.push_back(
+            {std::string(button) + " on a row without code", "Test", button, kNoCodeRow, done, {kNoCode}, {}});
+    }
+    return cases;
+}
+
+class SentStatementsTest : public apptest::StockTest {
+protected:
+    void SetUp() override
+    {
+        apptest::StockTest::SetUp();
+        root_ = std::make_unique<kivtest::AdminConnection>(true);
+        ownId_ = reltest::connectionId(*db_);
+    }
+
+    void TearDown() override
+    {
+        root_.reset();
+        apptest::StockTest::TearDown();
+    }
+
+    std::unique_ptr<kivtest::AdminConnection> root_;
+    std::string ownId_;
+};
+
+TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
+{
+    reltest::StatementLog log(*root_);
+    for (const SentCase& c : sentCases()) {
+        SCOPED_TRACE(c.name);
+        if (kiv::gui::isWindowDefined("Test"))
+            kiv::gui::close("Test");
+        kivtest::recreateStockTable(*db_);
+        insert(kRows);
+        if (std::string(c.window) == "Test") {
+            openStockWindow();
+            ASSERT_EQ(apptest::gridRows().size(), kRows.size());
+            ASSERT_EQ(apptest::gridRows()[kNoCodeRow - 1][0], "");
+            ASSERT_EQ(apptest::gridRows()[kRowOf42 - 1][0], "0042");
+            kiv::gui::setGridValue("Test", "Grid_1", c.selectedRow);
+        }
+
+        log.clear();
+        std::vector<QString> boxes;
+        {
+            reltest::QuickAnswers answers;
+            c.answer(answers);
+            apptest::click(c.window, c.button);
+            for (const kivtest::SeenBox& box : answers.seen())
+                boxes.push_back(box.text);
+        }
+        EXPECT_EQ(log.programStatements(ownId_), c.sent);
+        EXPECT_EQ(boxes, c.boxes);
+        apptest::expectNothingOpen();
+    }
+}
+
+} // namespace
