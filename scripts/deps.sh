@@ -2,7 +2,8 @@
 # Installs the Debian packages needed to build, run and test KIV SQL Test.
 # Usage: scripts/deps.sh [run|test|bench|screenshots]
 # run and test get the same list: the build always compiles the tests too;
-# test adds clang-format for the formatting check and clang for fuzzing.
+# test adds clang-format for the formatting check, clang for fuzzing and
+# what its TLS server, Galera cluster and package check need.
 # bench adds Qt's MySQL driver, which only the benchmark uses as its peer.
 # screenshots adds an X server, a window manager and the image tools of
 # scripts/screenshots.sh.
@@ -19,6 +20,11 @@ pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
   libgtest-dev googletest)
 if [ "$use" = bench ]; then pkgs+=(libqt6sql6-mysql); fi
 if [ "$use" = test ]; then pkgs+=(clang-format); fi
+# test also makes the certificates of its TLS server (openssl), starts a
+# Galera cluster whose state transfer copies files (rsync; galera-4 comes with
+# mariadb-server) and builds and checks the Debian package (dpkg-dev and file,
+# which work out the package's dependencies from its binaries).
+if [ "$use" = test ]; then pkgs+=(openssl rsync galera-4 dpkg-dev file); fi
 # test also builds the statement builder's fuzz target: clang with libFuzzer
 # and the sanitizer runtimes (only recommended by clang, so named here).
 if [ "$use" = test ]; then pkgs+=(clang libclang-rt-14-dev); fi
