@@ -10,8 +10,10 @@ void MAIN_SETCON_ACTION()
 {
     ConnectionSettings& settings = connectionSettings();
     const Value limit = Value::number(32);
+    // Room for a list of a few servers with their ports.
+    const Value serverLimit = Value::number(255);
     const std::vector<gui::InputField> fields{
-        {"Server:", Value(settings.server), limit, false},
+        {"Server:", Value(settings.server), serverLimit, false},
         {"User:", Value(settings.user), limit, false},
         {"Database", Value(settings.database), limit, false},
         {"Password", Value(settings.password), limit, true},

@@ -3,32 +3,43 @@
 # into a temporary prefix, builds examples/ against it once through the CMake
 # package and once through pkg-config, and runs both against the test server.
 # Usage: scripts/check-installed.sh BUILD_DIR WORK_DIR
+#        scripts/check-installed.sh --tree PREFIX WORK_DIR
+# The second form checks a tree that is installed already, as a system
+# directory (scripts/check-deb.sh: the unpacked Debian package's usr/): the
+# examples are built without a run path and find the library through
+# LD_LIBRARY_PATH, as the loader finds it in /usr.
 # Needs the KIVTEST_* environment of scripts/test.sh; WORK_DIR is made afresh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$1 work=$2
+if [ "${1:-}" = --tree ]; then
+  tree=true prefix=$(cd "$2" && pwd) work=$3 label="package tree $2"
+else
+  tree=false build=$1 work=$2 prefix='' label="installed package"
+fi
 : "${KIVTEST_USER:?not set: run it from scripts/test.sh}"
 
 rm -rf "$work"
 mkdir -p "$work"
-prefix=$work/prefix
 step() {
   local log=$work/$1.log
   shift
-  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "installed package: '$*' failed" >&2; exit 1; }
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "$label: '$*' failed" >&2; exit 1; }
 }
 
-step install cmake --install "$build" --prefix "$prefix"
+if ! $tree; then
+  prefix=$work/prefix
+  step install cmake --install "$build" --prefix "$prefix"
+fi
 # The headers that other programs see must not pull in Qt or the client library.
 if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*[>/]|mysql|mariadb|errmsg)' \
   "$prefix/include"; then
-  echo "installed package: a public header includes Qt or the client library" >&2
+  echo "$label: a public header includes Qt or the client library" >&2
   exit 1
 fi
 
 # Every installed header compiles alone, with only the installed ones beside it.
 ls "$prefix/include" | grep -qvx kivsql && {
-  echo "installed package: headers outside include/kivsql: $(ls "$prefix/include")" >&2
+  echo "$label: headers outside include/kivsql: $(ls "$prefix/include")" >&2
   exit 1
 }
 for header in "$prefix"/include/kivsql/*.h; do
@@ -62,35 +73,51 @@ for name in 'kiv::SQL::New()' 'kiv::SQL::Connect(' 'kiv::SQL::Select(' 'kiv::SQL
   grep -qF -- "$name" "$work/exports.txt" || leaked+=$'\n'"the public $name is not exported"
 done
 if [ -n "$leaked" ]; then
-  printf 'installed package: libkivsql exports other than its public API:\n%s\n' "${leaked#$'\n'}" >&2
+  printf '%s: libkivsql exports other than its public API:\n%s\n' "$label" "${leaked#$'\n'}" >&2
   exit 1
 fi
 
-# The two builds run side by side: each is mostly one process.
+# A program built against a prefix of its own finds the library through its
+# run path; one built against a system directory has none, and the loader's
+# search path (here LD_LIBRARY_PATH) finds the library.
 pcdir=$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")
+libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir kivsql)
+if $tree; then
+  pc_rpath=() cmake_rpath=(-DCMAKE_SKIP_RPATH=ON) run_env=(LD_LIBRARY_PATH="${lib%/*}")
+else
+  pc_rpath=("-Wl,-rpath,$libdir") cmake_rpath=() run_env=()
+fi
+
+# The two builds run side by side: each is mostly one process.
 mkdir -p "$work/pkg-config"
 read -ra pc < <(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kivsql)
-libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir kivsql)
 step pkg-config-build "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -o "$work/pkg-config/stock_item" \
-  "$root/examples/stock_item.cpp" "${pc[@]}" -Wl,-rpath,"$libdir" &
+  "$root/examples/stock_item.cpp" "${pc[@]}" "${pc_rpath[@]}" &
 pkg_config_build=$!
 
 step cmake-configure cmake -S "$root/examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "${cmake_rpath[@]}"
 step cmake-build cmake --build "$work/cmake"
 wait "$pkg_config_build"
 
 expected=$'inserted 1 row\n1001 | Hex bolt M8x40, zinc plated | A-01-03 | 250 | 0.35'
 for exe in "$work/cmake/stock_item" "$work/pkg-config/stock_item"; do
-  out=$(QT_QPA_PLATFORM=offscreen "$exe" localhost "$KIVTEST_USER" "${KIVTEST_PASSWORD:-}" \
+  # The library under test, not one installed elsewhere on the system.
+  linked=$(env "${run_env[@]}" ldd "$exe" | sed -n 's/^[[:space:]]*\(libkivsql\.so\)/\1/p')
+  used=$(awk '{ print $3 }' <<<"$linked")
+  if [ -z "$used" ] || [ "$(realpath -q -- "$used")" != "$(realpath -- "$lib")" ]; then
+    printf '%s: %s does not load %s; ldd says: %s\n' "$label" "$exe" "$lib" "${linked:-no libkivsql}" >&2
+    exit 1
+  fi
+  out=$(env "${run_env[@]}" QT_QPA_PLATFORM=offscreen "$exe" localhost "$KIVTEST_USER" "${KIVTEST_PASSWORD:-}" \
     "$KIVTEST_DATABASE" 2>"$work/stderr.log") || {
     cat "$work/stderr.log" >&2
-    echo "installed package: $exe failed" >&2
+    echo "$label: $exe failed" >&2
     exit 1
   }
   if [ "$out" != "$expected" ]; then
-    printf 'installed package: %s printed\n%s\ninstead of\n%s\n' "$exe" "$out" "$expected" >&2
+    printf '%s: %s printed\n%s\ninstead of\n%s\n' "$label" "$exe" "$out" "$expected" >&2
     exit 1
   fi
 done
-echo "installed package: the example built with CMake and with pkg-config ran against the test server"
+echo "$label: the example built with CMake and with pkg-config ran against the test server"

@@ -90,7 +90,9 @@ if ! $have_settings; then
 fi
 exec 9>&-
 
-export MYSQL_UNIX_PORT=$sock
+# The private server is reached through its own socket: an option file's
+# socket (Debian's /etc/mysql/my.cnf names the system server's) must not win.
+export MYSQL_UNIX_PORT=$sock KIVSQL_OPTION_FILE=
 rc=0
 "$program" "$@" || rc=$?
 exit "$rc"

@@ -97,15 +97,17 @@ bool SQL::Connect(std::string_view server, std::string_view user, std::string_vi
     if (lShowMsgs)
         ShowMessage(msg(kConnecting));
     nConnHandle = sqltab::connect(sqltab::kBackendName, server, user, password, database);
+    cErrorDetail_.clear();
     if (*nConnHandle == 0) {
         lError_ = true;
         cErrorDesc_ = msg(kConnectionFailed);
         nErrorNumber_ = sqltab::lastErrorNumber();
+        cErrorDetail_ = sqltab::lastErrorText();
     }
     if (lShowMsgs)
         HideMessage();
     if (lError_ && lShowMsgs)
-        showErrorBox();
+        showErrorBox(cErrorDetail_);
     return !lError_;
 }
 
@@ -316,6 +318,8 @@ bool SQL::lError() const { return lError_; }
 
 unsigned SQL::nErrorNumber() const { return nErrorNumber_; }
 
+const std::string& SQL::cErrorDetail() const { return cErrorDetail_; }
+
 WorkArea* SQL::Area(std::string_view alias) const
 {
     if (!ready())
@@ -384,7 +388,11 @@ void SQL::clearError()
     nErrorNumber_ = 0;
 }
 
-void SQL::showErrorBox() const { gui::showExclamation(Value(cErrorDesc_), Value(msg(kBoxTitle))); }
+void SQL::showErrorBox(std::string_view detail) const
+{
+    const std::string text = detail.empty() ? cErrorDesc_ : cErrorDesc_ + "\n" + std::string(detail);
+    gui::showExclamation(Value(text), Value(msg(kBoxTitle)));
+}
 
 const std::string& SQL::msg(int entry) const { return aMsgs->at(static_cast<std::size_t>(entry - 1)); }
 

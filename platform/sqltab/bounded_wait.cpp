@@ -148,17 +148,15 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
     ConnectionHandle helper(created);
     if (!helper)
         return false;
-    mysql_options(helper.get(), MYSQL_OPT_NONBLOCK, nullptr);
-    const unsigned int noLocalFiles = 0;
-    mysql_options(helper.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    prepareHandle(helper.get(), login);
     MYSQL* connected = nullptr;
     const bounded::Step connect = [&](int events) {
-        return events == 0 ? mysql_real_connect_start(&connected, helper.get(), login.host.c_str(), login.user.c_str(),
-                                                      login.password.c_str(), login.database.c_str(), 0, nullptr, 0)
+        return events == 0 ? startConnect(&connected, helper.get(), login)
                            : mysql_real_connect_cont(&connected, helper.get(), events);
     };
     if (runWithin(helper.get(), connect, nullptr, stoppingLimit()) != bounded::Ending::Finished || !connected)
         return false;
+    keepNonBlocking(helper.get());
     const std::string kill = "KILL CONNECTION " + std::to_string(thread);
     int failed = 0;
     const bounded::Step query = [&](int events) {
@@ -193,6 +191,11 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded
 namespace bounded {
 
 Ending run(MYSQL* mysql, const Step& step, const Login* login) { return runWithin(mysql, step, login, limit()); }
+
+Ending runConnect(MYSQL* mysql, const Step& step, milliseconds bound)
+{
+    return runWithin(mysql, step, nullptr, std::min(bound, limit()));
+}
 
 std::string description(Ending ending)
 {

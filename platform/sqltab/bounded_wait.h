@@ -8,8 +8,10 @@
 // (KILL CONNECTION from a second connection), so that it cannot change
 // anything after the caller has been told that it failed.
 
+#include "sqltab/connect_setup.h"
 #include "sqltab/sqltab.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,12 +20,7 @@ struct st_mysql;
 namespace kiv::sqltab::bounded {
 
 // What a second connection needs to stop a statement of the first.
-struct Login {
-    std::string host;
-    std::string user;
-    std::string password;
-    std::string database;
-};
+using Login = sqltab::Login;
 
 // How a call ended.
 enum class Ending {
@@ -42,6 +39,11 @@ using Step = std::function<int(int events)>;
 // none to stop). After any ending but Finished the connection is unusable:
 // its socket is shut down and every later call on it fails at once.
 Ending run(st_mysql* mysql, const Step& step, const Login* login);
+
+// Runs a connect, giving up after `bound` (or the wait limit, if shorter)
+// without an answer. Nothing of ours runs on the server yet: an ending
+// other than Finished is Stopped.
+Ending runConnect(st_mysql* mysql, const Step& step, std::chrono::milliseconds bound);
 
 // The description of an ending other than Finished, in the process language.
 std::string description(Ending ending);

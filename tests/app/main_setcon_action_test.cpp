@@ -75,7 +75,7 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsAndCancelChangesNothing)
                 for (int field = 1; field <= 4; ++field) {
                     auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(field));
                     entry->selectAll();
-                    entry->insert(QString(40, QLatin1Char('x')));
+                    entry->insert(QString(300, QLatin1Char('x')));
                     held.push_back(static_cast<int>(entry->text().size()));
                 }
                 if (closeBox)
@@ -88,7 +88,7 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsAndCancelChangesNothing)
         EXPECT_EQ(seen.title, "Set Connection Params");
         EXPECT_EQ(seen.labels, (QStringList{"Server:", "User:", "Database", "Password"}));
         EXPECT_EQ(seen.values, (QStringList{"old-host", "old-user", "old-db", "old-pw"}));
-        EXPECT_EQ(held, (std::vector<int>{32, 32, 32, 32})) << "characters each entry takes";
+        EXPECT_EQ(held, (std::vector<int>{255, 32, 32, 32})) << "characters each entry takes";
         EXPECT_EQ(seen.masked, (std::vector<bool>{false, false, false, true}));
         EXPECT_EQ(seen.buttons, (QStringList{"Aceptar", "Cancelar"}));
 
@@ -98,6 +98,20 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsAndCancelChangesNothing)
         EXPECT_EQ(readFile("sql.server.dat"), "old-host\x1A");
         EXPECT_EQ(readFile("sql.password.dat"), "\x91\x94\x9C\xD3\x90\x89");
     }
+}
+
+TEST_F(SettingsDialogTest, AListOfServersIsKeptWhole)
+{
+    const std::string servers = "db1.shop.example:3307, db2.shop.example:3307, [2001:db8::7]:3306, 192.168.10.20";
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([&](QWidget* dialog) {
+            apptest::fillAndAccept(dialog, {QString::fromStdString(servers), "new-user", "new-db", "pw"});
+        });
+        apptest::click("Main", "LOGIN");
+    }
+    EXPECT_EQ(kiv::app::connectionSettings().server, servers);
+    EXPECT_EQ(readFile("sql.server.dat"), servers);
 }
 
 TEST_F(SettingsDialogTest, ConfirmKeepsValuesAsTypedAndRewritesAllFourFiles)

@@ -126,7 +126,8 @@ TEST_P(SelectedRowActionTest, ServerDownIsReportedAndNothingReloads)
         EXPECT_EQ(questions[i].text, action.questionBoxes[i]);
     ASSERT_TRUE(error.box) << "no error box";
     apptest::expectSqlError(*error.box);
-    EXPECT_EQ(error.box->text, QString::fromUtf8("Error de Conexi\u00f3n"));
+    EXPECT_TRUE(error.box->text.startsWith(QString::fromUtf8("Error de Conexi\u00f3n\nCan't connect")))
+        << error.box->text.toStdString();
     EXPECT_EQ(error.number, static_cast<unsigned>(CR_CONNECTION_ERROR)) << "no socket to reach the server through";
     EXPECT_EQ(answerer.unexpected(), 0) << "nothing after the error box, no \"Done!\"";
     expectNothingChanged(kRowOf42);

@@ -65,7 +65,8 @@ protected:
     static void expectConnectionError(const kivtest::SeenBox& box)
     {
         apptest::expectSqlError(box);
-        EXPECT_EQ(box.text, QString::fromUtf8("Error de Conexi\u00f3n"));
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("Error de Conexi\u00f3n\nCan't connect")))
+            << box.text.toStdString();
     }
 };
 
@@ -229,7 +230,7 @@ TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
             EXPECT_GE(kill.killed, 1) << "no connection was cut";
             ASSERT_FALSE(answers.seen().empty());
             apptest::expectSqlError(answers.seen().back());
-            EXPECT_NE(answers.seen().back().text, QString::fromUtf8("Error de Conexi\u00f3n"))
+            EXPECT_FALSE(answers.seen().back().text.startsWith(QString::fromUtf8("Error de Conexi\u00f3n")))
                 << "the connection was made; the statement failed";
         }
         EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));

@@ -503,7 +503,9 @@ TEST_P(SqlErrorTest, ReportsThroughResultStateAndBox)
     if (showMsgs) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].box.title.toStdString(), "SQL ERROR");
-        EXPECT_EQ(boxes[0].box.text.toStdString(), sql.cErrorDesc());
+        // A failed Connect adds the client library's reason on a line of its own.
+        const std::string detail = sql.cErrorDetail().empty() ? "" : "\n" + sql.cErrorDetail();
+        EXPECT_EQ(boxes[0].box.text.toStdString(), sql.cErrorDesc() + detail);
         EXPECT_EQ(boxes[0].box.icon, "warning");
         EXPECT_FALSE(boxes[0].windowVisible) << "the message window is hidden before the box";
     }
@@ -670,7 +672,9 @@ TEST_P(SqlLanguageTest, TextsFollowTheProcessLanguageAtNew)
     }
     EXPECT_EQ(sql.cErrorDesc(), c.text);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].box.text.toStdString(), c.text);
+    // A failed Connect adds the client library's reason on a line of its own.
+    const std::string detail = sql.cErrorDetail().empty() ? "" : "\n" + sql.cErrorDetail();
+    EXPECT_EQ(boxes[0].box.text.toStdString(), c.text + detail);
     EXPECT_EQ(boxes[0].box.title.toStdString(), c.title);
 }
 
@@ -695,7 +699,9 @@ TEST_F(SqlTest, LanguageAssignedAfterNewChangesNoText)
     EXPECT_EQ(messageLabel()->text().toStdString(), "SQL: Connecting...");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].box.title.toStdString(), "SQL ERROR");
-    EXPECT_EQ(boxes[0].box.text.toStdString(), "Connection Error!");
+    // The catalogue's text, then the client library's reason.
+    EXPECT_EQ(boxes[0].box.text.toStdString(), "Connection Error!\n" + sql.cErrorDetail());
+    EXPECT_NE(sql.cErrorDetail().find("Access denied"), std::string::npos) << sql.cErrorDetail();
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,12 @@ public:
     // such as 1062 for a duplicate key; 0 after a success and for the
     // class's own errors (catalogue entries, "Not connected", alias errors).
     unsigned nErrorNumber() const;
+    // Why the object's last Connect failed, in the client library's (or the
+    // driver's) words, such as "Access denied for user ..." or the failure of
+    // each server of a list; "" after a Connect that succeeded. Connect's
+    // error box shows it under cErrorDesc, which stays the catalogue's
+    // "connection failed" text.
+    const std::string& cErrorDetail() const;
 
     bool isDestroyed() const { return destroyed_; }
 
@@ -130,7 +136,7 @@ private:
     // Sets the error state and, with lShowMsgs, shows it in a box. Returns false.
     bool fail(std::string description);
     void clearError();
-    void showErrorBox() const;
+    void showErrorBox(std::string_view detail = {}) const;
     // Runs a statement as Exec does from its driver call on.
     bool run(std::string_view statement);
     const std::string& msg(int entry) const;
@@ -139,6 +145,7 @@ private:
     bool lError_ = false;
     std::string cErrorDesc_;
     unsigned nErrorNumber_ = 0;
+    std::string cErrorDetail_;
     // How the session reads a backslash, asked once per built statement.
     bool backslashesLiteral_ = false;
     // The areas this object opened, by alias and the driver's serial number,

@@ -1,0 +1,122 @@
+#include "sqltab/server_list.h"
+
+namespace kiv::sqltab {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A TCP port: 1 to 65535, decimal digits only.
+bool parsePort(std::string_view digits, unsigned& port)
+{
+    if (digits.empty() || digits.size() > 5)
+        return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = value;
+    return true;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// One entry, already trimmed and not empty; false with `error` set when it
+// cannot be used.
+bool parseEntry(std::string_view text, ServerEntry& entry, std::string& error)
+{
+    entry.text = std::string(text);
+    std::string_view host = text;
+    std::string_view port;
+    bool hasPort = false;
+    if (text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) {
+            error = "Server " + quoted(text) + ": the \"[\" has no \"]\"";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (host.empty()) {
+            error = "Server " + quoted(text) + ": no address between \"[\" and \"]\"";
+            return false;
+        }
+        if (!rest.empty()) {
+            if (rest.front() != ':') {
+                error = "Server " + quoted(text) + ": only \":port\" may follow \"]\"";
+                return false;
+            }
+            port = rest.substr(1);
+            hasPort = true;
+        }
+    } else {
+        const std::size_t colon = text.find(':');
+        // Two colons or more: a bare IPv6 address, which takes no port.
+        if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+            host = text.substr(0, colon);
+            port = text.substr(colon + 1);
+            hasPort = true;
+            if (host.empty()) {
+                error = "Server " + quoted(text) + ": no host before \":\"";
+                return false;
+            }
+        }
+    }
+    if (host.find_first_of("[] \t") != std::string_view::npos) {
+        error = "Server " + quoted(text) + ": not a host name or address";
+        return false;
+    }
+    if (hasPort && !parsePort(port, entry.port)) {
+        error = "Server " + quoted(text) + ": the port must be a number from 1 to 65535";
+        return false;
+    }
+    entry.host = std::string(host);
+    return true;
+}
+
+} // namespace
+
+ServerList parseServerList(std::string_view setting)
+{
+    ServerList list;
+    const std::string_view whole = trimmed(setting);
+    if (whole.empty()) {
+        list.entries.emplace_back();
+        return list;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = whole.find(',', start);
+        const std::string_view piece =
+            trimmed(whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (piece.empty()) {
+            list.entries.clear();
+            list.error = "The server list has an empty entry";
+            return list;
+        }
+        ServerEntry entry;
+        if (!parseEntry(piece, entry, list.error)) {
+            list.entries.clear();
+            return list;
+        }
+        list.entries.push_back(std::move(entry));
+        if (comma == std::string_view::npos)
+            return list;
+        start = comma + 1;
+    }
+}
+
+} // namespace kiv::sqltab

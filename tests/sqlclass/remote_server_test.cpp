@@ -1,0 +1,304 @@
+// The class against servers reached over TCP: the test command's server with
+// TLS (certificates of its own CA), one without TLS, a listener of the test's
+// own that never answers, and lists of them. Each test names the one option
+// file the driver reads (KIVSQL_OPTION_FILE), so that nothing of the user's
+// own option files counts.
+#include "kivsql/sql.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <string>
+
+using kiv::SQL;
+using kivtest::TestServer;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string tlsServer() { return "127.0.0.1:" + environment("KIVTEST_TLS_PORT"); }
+std::string plainServer() { return "127.0.0.1:" + environment("KIVTEST_PLAIN_PORT"); }
+
+// A TCP port on 127.0.0.1 that accepts connections (the kernel completes
+// them) and never says a word.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "no listening socket";
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens: bound, then closed again.
+std::string closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+class RemoteServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(environment("KIVTEST_TLS_PORT").empty()) << "scripts/test.sh starts the TCP servers";
+        ASSERT_FALSE(environment("KIVTEST_PLAIN_PORT").empty());
+        optionFile_ = fs::current_path() / "options.cnf";
+        useOptions("");
+    }
+    void TearDown() override
+    {
+        for (SQL& sql : objects_)
+            sql.Destroy();
+        ::setenv("KIVSQL_OPTION_FILE", "", 1);
+        SQL::SetWaitLimit(std::chrono::seconds(30));
+    }
+
+    // The option file the driver reads, holding a [client] group with these lines.
+    void useOptions(const std::string& clientLines, const std::string& moreGroups = "")
+    {
+        std::ofstream(optionFile_, std::ios::trunc) << "[client]\n" << clientLines << moreGroups;
+        ::setenv("KIVSQL_OPTION_FILE", optionFile_.c_str(), 1);
+    }
+
+    SQL& connect(const std::string& server, bool expected = true)
+    {
+        SQL& sql = objects_.emplace_back();
+        sql.New();
+        sql.lShowMsgs = false;
+        const bool connected = sql.Connect(server, TestServer::user(), TestServer::password(), TestServer::database());
+        EXPECT_EQ(connected, expected) << server << ": " << sql.cErrorDetail();
+        return sql;
+    }
+
+    // One value the server gives for a query of one row.
+    static std::string scalar(SQL& sql, const std::string& query, std::size_t column = 0)
+    {
+        if (!sql.Select(query, "answer")) {
+            ADD_FAILURE() << query << ": " << sql.cErrorDesc();
+            return "(failed)";
+        }
+        const kiv::WorkArea* area = sql.Area("answer");
+        std::string value = area && area->rowCount() > 0 ? std::string(area->fieldText(column)) : "(no row)";
+        sql.CloseAreas();
+        return value;
+    }
+    static std::string cipher(SQL& sql) { return scalar(sql, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1); }
+
+    std::list<SQL> objects_;
+    fs::path optionFile_;
+};
+
+TEST_F(RemoteServerTest, TcpIsEncryptedWheneverTheServerOffersTls)
+{
+    SQL& tls = connect(tlsServer());
+    EXPECT_NE(cipher(tls), "") << "no option file asked for it";
+    EXPECT_EQ(scalar(tls, "SELECT @@port"), environment("KIVTEST_TLS_PORT"));
+    // "localhost" with a port is TCP to that port, not the local socket.
+    SQL& byName = connect("localhost:" + environment("KIVTEST_TLS_PORT"));
+    EXPECT_EQ(scalar(byName, "SELECT @@port"), environment("KIVTEST_TLS_PORT"));
+    EXPECT_NE(cipher(byName), "");
+
+    SQL& plain = connect(plainServer());
+    EXPECT_EQ(cipher(plain), "") << "a server without TLS is still used when nothing asks for TLS";
+    useOptions("skip-ssl\n");
+    EXPECT_EQ(cipher(connect(tlsServer())), "") << "skip-ssl turns it off";
+}
+
+TEST_F(RemoteServerTest, AServerWithoutTlsIsRefusedWhenTheOptionFilesAskForIt)
+{
+    const std::string ca = environment("KIVTEST_CA");
+    struct Case {
+        std::string lines;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"ssl\n", "offers no TLS"},
+        {"ssl-ca=" + ca + "\n", "offers no TLS"},
+        {"ssl-verify-server-cert\nssl-ca=" + ca + "\n", "does not support"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines);
+        useOptions(test.lines);
+        SQL& sql = connect(plainServer(), false);
+        EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+        EXPECT_NE(sql.cErrorDetail().find(test.reasonPart), std::string::npos) << sql.cErrorDetail();
+        EXPECT_EQ(sql.nErrorNumber(), 2026u) << "the client library's TLS error";
+        // Nothing can be sent on it: the object has no connection.
+        EXPECT_FALSE(sql.Exec("SELECT 1"));
+    }
+}
+
+TEST_F(RemoteServerTest, CertificatesAreCheckedAsTheOptionFilesAsk)
+{
+    const std::string ca = environment("KIVTEST_CA");
+    const std::string otherCa = environment("KIVTEST_OTHER_CA");
+    const std::string port = environment("KIVTEST_TLS_PORT");
+    struct Case {
+        std::string lines;
+        std::string server;
+        bool accepted;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"ssl-verify-server-cert\nssl-ca=" + ca + "\n", "127.0.0.1:" + port, true, ""},
+        {"ssl-verify-server-cert\nssl-ca=" + ca + "\n", "localhost:" + port, true, ""},
+        // Signed by another CA: refused whether or not the host name is checked.
+        {"ssl-verify-server-cert\nssl-ca=" + otherCa + "\n", "127.0.0.1:" + port, false, "signed by the CA in"},
+        {"ssl-ca=" + otherCa + "\n", "127.0.0.1:" + port, false, "signed by the CA in"},
+        // The system's CAs did not sign the test's certificate.
+        {"ssl-verify-server-cert\n", "127.0.0.1:" + port, false, "a CA this system trusts"},
+        // The right CA, but "127.1" (the same address) is not a name the
+        // certificate was issued for.
+        {"ssl-verify-server-cert\nssl-ca=" + ca + "\n", "127.1:" + port, false, "issued for \"127.1\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines + " to " + test.server);
+        useOptions(test.lines);
+        SQL& sql = connect(test.server, test.accepted);
+        if (test.accepted) {
+            EXPECT_NE(cipher(sql), "");
+        } else {
+            EXPECT_EQ(sql.nErrorNumber(), 2026u);
+            EXPECT_NE(sql.cErrorDetail().find("TLS"), std::string::npos) << sql.cErrorDetail();
+            EXPECT_NE(sql.cErrorDetail().find(test.reasonPart), std::string::npos) << sql.cErrorDetail();
+        }
+    }
+}
+
+TEST_F(RemoteServerTest, TheOptionFilesGiveWhatTheSettingsDoNotSay)
+{
+    const std::string tlsPort = environment("KIVTEST_TLS_PORT");
+    const std::string plainPort = environment("KIVTEST_PLAIN_PORT");
+    // The port for a host without one; the program's own group after [client].
+    useOptions("port=" + tlsPort + "\n");
+    EXPECT_EQ(scalar(connect("127.0.0.1"), "SELECT @@port"), tlsPort);
+    useOptions("port=" + tlsPort + "\n", "[" + std::string(program_invocation_short_name) + "]\nport=" + plainPort + "\n");
+    EXPECT_EQ(scalar(connect("127.0.0.1"), "SELECT @@port"), plainPort);
+    // A port in the setting wins over the files'.
+    EXPECT_EQ(scalar(connect("127.0.0.1:" + tlsPort), "SELECT @@port"), tlsPort);
+
+    // Host, user, password and database are the settings', and the
+    // character set stays utf8mb4, whatever the files say.
+    useOptions("port=" + plainPort + "\nhost=192.0.2.1\nuser=nobody\npassword=wrong\ndatabase=mysql\n"
+               "default-character-set=latin1\n");
+    SQL& sql = connect("127.0.0.1:" + tlsPort);
+    EXPECT_EQ(scalar(sql, "SELECT @@port"), tlsPort);
+    EXPECT_EQ(scalar(sql, "SELECT DATABASE()"), TestServer::database());
+    EXPECT_EQ(scalar(sql, "SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)"), TestServer::user());
+    EXPECT_EQ(scalar(sql, "SELECT @@character_set_client"), "utf8mb4");
+    EXPECT_EQ(scalar(sql, "SELECT @@character_set_results"), "utf8mb4");
+}
+
+TEST_F(RemoteServerTest, ASilentServerFailsWithinTheConnectTimeout)
+{
+    SilentListener silent;
+    struct Case {
+        std::string lines;
+        double seconds;
+    };
+    const Case cases[] = {{"connect-timeout=2\n", 2}, {"", 10}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines.empty() ? "the default" : test.lines);
+        useOptions(test.lines);
+        const Clock::time_point start = Clock::now();
+        SQL& sql = connect(silent.server(), false);
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_GE(took, test.seconds - 0.2);
+        EXPECT_LT(took, test.seconds + 3);
+        EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+        EXPECT_NE(sql.nErrorNumber(), 0u);
+        EXPECT_NE(sql.cErrorDetail().find("within " + std::to_string(static_cast<int>(test.seconds)) + " s"),
+                  std::string::npos)
+            << sql.cErrorDetail();
+    }
+}
+
+TEST_F(RemoteServerTest, AListIsTriedInOrderAndEveryFailureIsNamed)
+{
+    SilentListener silent;
+    const std::string closed = closedPort();
+    useOptions("connect-timeout=1\n");
+    SQL& second = connect(closed + "," + silent.server() + "," + plainServer() + "," + tlsServer());
+    EXPECT_EQ(scalar(second, "SELECT @@port"), environment("KIVTEST_PLAIN_PORT")) << "the first that accepts";
+
+    SQL& none = connect(closed + ", " + silent.server(), false);
+    EXPECT_EQ(none.cErrorDesc(), "Connection Error!");
+    const std::string& detail = none.cErrorDetail();
+    const std::size_t first = detail.find(closed + ": ");
+    const std::size_t next = detail.find("\n" + silent.server() + ": No answer from the server within 1 s");
+    EXPECT_EQ(first, 0u) << detail;
+    EXPECT_NE(next, std::string::npos) << detail;
+    EXPECT_NE(detail.find("Can't connect"), std::string::npos) << detail;
+}
+
+TEST_F(RemoteServerTest, ASettingThatCannotBeUsedIsRefusedAtOnce)
+{
+    const std::string settings[] = {"127.0.0.1:0", "127.0.0.1:port", "[::1", "a,,b", "127.0.0.1:70000"};
+    for (const std::string& setting : settings) {
+        SCOPED_TRACE(setting);
+        const Clock::time_point start = Clock::now();
+        SQL& sql = connect(setting, false);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "nothing was tried";
+        EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+        EXPECT_NE(sql.cErrorDetail(), "");
+    }
+    useOptions("port=none\n");
+    SQL& sql = connect(plainServer(), false);
+    EXPECT_NE(sql.cErrorDetail().find("options.cnf, line 2: port"), std::string::npos) << sql.cErrorDetail();
+}
+
+TEST_F(RemoteServerTest, AStatementThatRunsTooLongIsStoppedOverTheSameTlsRoute)
+{
+    // The second connection that stops the statement goes the same way as
+    // the first: TCP to the same port, with TLS.
+    useOptions("ssl-verify-server-cert\nssl-ca=" + environment("KIVTEST_CA") + "\n");
+    SQL& sql = connect(tlsServer());
+    SQL::SetWaitLimit(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(sql.Exec("SELECT SLEEP(20) AS kiv_remote_wait"));
+    EXPECT_NE(sql.cErrorDesc().find("1.5 s; the operation was cancelled"), std::string::npos) << sql.cErrorDesc();
+    SQL::SetWaitLimit(std::chrono::seconds(30));
+    SQL& other = connect(tlsServer());
+    EXPECT_EQ(scalar(other, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%kiv_remote_wait%' "
+                            "AND INFO NOT LIKE '%PROCESSLIST%'"),
+              "0");
+}
+
+} // namespace
