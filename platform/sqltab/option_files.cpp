@@ -31,9 +31,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -173,8 +172,7 @@ bool readFile(const std::string& path, std::string& text)
     return true;
 }
 
-void readOptionFile(const std::string& path, const std::vector<std::string>& groups, ClientOptions& options,
-                    int depth)
+void readOptionFile(const std::string& path, const std::vector<std::string>& groups, ClientOptions& options, int depth)
 {
     std::string text;
     if (readFile(path, text))
@@ -212,8 +210,8 @@ std::string homeDirectory()
 
 bool ClientOptions::asksForTls() const
 {
-    return ssl.value_or(false) || verifyServerCert || !sslCa.empty() || !sslCapath.empty() || !sslCert.empty() ||
-           !sslKey.empty() || !sslCipher.empty();
+    return ssl.value_or(false) || verifyServerCert || !sslCa.empty() || !sslCapath.empty() || !sslCert.empty()
+           || !sslKey.empty() || !sslCipher.empty();
 }
 
 void readOptionText(std::string_view text, const std::string& path, const std::vector<std::string>& groups,

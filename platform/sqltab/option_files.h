@@ -24,7 +24,7 @@ namespace kiv::sqltab {
 struct ClientOptions {
     std::optional<unsigned> port;
     std::optional<std::string> socket;
-    std::optional<bool> ssl;      // ssl / skip-ssl
+    std::optional<bool> ssl; // ssl / skip-ssl
     std::string sslCa, sslCapath, sslCert, sslKey, sslCipher, sslCrl, sslCrlpath, tlsVersion;
     bool verifyServerCert = false;
     std::optional<unsigned> connectTimeout; // seconds; 0 counts as not given

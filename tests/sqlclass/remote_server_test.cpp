@@ -210,15 +210,17 @@ TEST_F(RemoteServerTest, TheOptionFilesGiveWhatTheSettingsDoNotSay)
     // The port for a host without one; the program's own group after [client].
     useOptions("port=" + tlsPort + "\n");
     EXPECT_EQ(scalar(connect("127.0.0.1"), "SELECT @@port"), tlsPort);
-    useOptions("port=" + tlsPort + "\n", "[" + std::string(program_invocation_short_name) + "]\nport=" + plainPort + "\n");
+    useOptions("port=" + tlsPort + "\n",
+               "[" + std::string(program_invocation_short_name) + "]\nport=" + plainPort + "\n");
     EXPECT_EQ(scalar(connect("127.0.0.1"), "SELECT @@port"), plainPort);
     // A port in the setting wins over the files'.
     EXPECT_EQ(scalar(connect("127.0.0.1:" + tlsPort), "SELECT @@port"), tlsPort);
 
     // Host, user, password and database are the settings', and the
     // character set stays utf8mb4, whatever the files say.
-    useOptions("port=" + plainPort + "\nhost=192.0.2.1\nuser=nobody\npassword=wrong\ndatabase=mysql\n"
-               "default-character-set=latin1\n");
+    useOptions("port=" + plainPort
+               + "\nhost=192.0.2.1\nuser=nobody\npassword=wrong\ndatabase=mysql\n"
+                 "default-character-set=latin1\n");
     SQL& sql = connect("127.0.0.1:" + tlsPort);
     EXPECT_EQ(scalar(sql, "SELECT @@port"), tlsPort);
     EXPECT_EQ(scalar(sql, "SELECT DATABASE()"), TestServer::database());

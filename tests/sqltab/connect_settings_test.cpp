@@ -222,7 +222,8 @@ TEST_F(OptionFilesTest, IncludesAreFollowedInPlace)
     write("extra.cnf", "[client]\nsocket = /run/extra.sock\n");
     const sqltab::ClientOptions options = readOnly(write("my.cnf", "[client]\n"
                                                                    "port = 1\n"
-                                                                   "!includedir " + (dir_ / "conf.d").string()
+                                                                   "!includedir "
+                                                                       + (dir_ / "conf.d").string()
                                                                        + "\n"
                                                                          "!include extra.cnf\n"
                                                                          "[client]\n"
