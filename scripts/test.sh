@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything and runs the tests against a throwaway MariaDB server that
-# lives in a temporary directory and is removed afterwards.
+# Builds everything and runs the tests against throwaway MariaDB servers that
+# live in a temporary directory and are removed afterwards: the test server
+# (unix socket), a TLS server and a plain server on 127.0.0.1, and a
+# three-node Galera cluster on 127.0.0.1.
 # Extra arguments go to ctest, e.g.: scripts/test.sh -R Driver
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/mariadb.sh
 
-tmp='' ctest_pid='' fuzz_pid=''
+tmp='' ctest_pid='' fuzz_pid='' starts=()
 cleanup() {
   local pid
   for pid in $ctest_pid $fuzz_pid; do
     kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  # A server that is still starting has no pid file yet to be stopped by.
+  for pid in "${starts[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$tmp" ]; then
     mariadb_stop "$tmp/data" "$tmp/s.sock" || true
+    mariadb_stop "$tmp/tls" "$tmp/tls.sock" || true
+    mariadb_stop "$tmp/plain" "$tmp/plain.sock" || true
+    mariadb_cluster_stop "$tmp/cluster" || true
     rm -rf "$tmp"
   fi
 }
@@ -24,6 +31,55 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 scripts/deps.sh test
+
+# The servers start in the background while the build runs; each start logs
+# to its own file, shown when it fails. The cluster's nodes run as user
+# mysql when this runs as root: they must reach the directory.
+tmp=$(mariadb_temp_dir kivtest)
+chmod 711 "$tmp"
+sock=$tmp/s.sock
+pw=$(mariadb_password)
+scripts/test-certs.sh "$tmp/certs"
+tls_port='' plain_port=''
+mariadb_free_port tls_port
+mariadb_free_port plain_port
+declare -A start_of=()
+# start NAME COMMAND...: runs the command in the background, logged.
+start() {
+  local name=$1
+  shift
+  (
+    begun=$SECONDS
+    "$@"
+    echo "$name: up in $((SECONDS - begun)) s"
+  ) >"$tmp/start-$name.log" 2>&1 &
+  starts+=($!)
+  start_of[$!]=$name
+}
+# PROCESS: the tests look at the server's connection list.
+socket_server() {
+  mariadb_test_start "$tmp/data" "$sock" && mariadb_app_db "$sock" kivtest_db kiv "$pw" PROCESS
+}
+tls_server() {
+  mariadb_tcp_start "$tmp/tls" "$tmp/tls.sock" "$tls_port" --ssl-ca="$tmp/certs/ca.pem" \
+    --ssl-cert="$tmp/certs/server-cert.pem" --ssl-key="$tmp/certs/server-key.pem" &&
+    mariadb_app_db_tcp "$tmp/tls.sock" kivtest_db kiv "$pw" PROCESS
+}
+# Without a certificate the server offers no TLS.
+plain_server() {
+  mariadb_tcp_start "$tmp/plain" "$tmp/plain.sock" "$plain_port" &&
+    mariadb_app_db_tcp "$tmp/plain.sock" kivtest_db kiv "$pw" PROCESS
+}
+# The user and database made on node 1 reach the others by replication.
+cluster() {
+  mkdir "$tmp/cluster" && mariadb_cluster_start "$tmp/cluster" &&
+    mariadb_app_db_tcp "$tmp/cluster/n1/s.sock" kivtest_db kiv "$pw" PROCESS
+}
+start socket socket_server
+start tls tls_server
+start plain plain_server
+start cluster cluster
+
 # The layout check needs no build; its failure, like that of the installed
 # package below, fails the run after the tests have run.
 failed=()
@@ -31,13 +87,36 @@ scripts/format.sh check || failed+=("formatting (scripts/format.sh)")
 scripts/build.sh
 build=${BUILD_DIR:-build}
 
-tmp=$(mariadb_temp_dir kivtest)
-sock=$tmp/s.sock
-mariadb_test_start "$tmp/data" "$sock"
+# wait_started: waits for the servers' starts; fails with the log of each
+# start that failed.
+wait_started() {
+  local pid rc=0
+  for pid in "${starts[@]}"; do
+    if wait "$pid"; then
+      tail -n 1 "$tmp/start-${start_of[$pid]}.log"
+    else
+      echo "starting the ${start_of[$pid]} server failed:" >&2
+      cat "$tmp/start-${start_of[$pid]}.log" >&2
+      rc=1
+    fi
+  done
+  starts=()
+  return "$rc"
+}
+wait_started
 
-pw=$(mariadb_password)
-# PROCESS: the tests look at the server's connection list.
-mariadb_app_db "$sock" kivtest_db kiv "$pw" PROCESS
+# The TLS server offers TLS with the certificate of our authority, the plain
+# one none: the tests of both rest on it.
+tls_check() {
+  MYSQL_PWD=$pw mariadb --no-defaults -h127.0.0.1 -P"$1" -ukiv kivtest_db --connect-timeout=10 \
+    --ssl-verify-server-cert --ssl-ca="$tmp/certs/ca.pem" -N -e "SHOW STATUS LIKE 'Ssl_version'" 2>&1
+}
+[[ $(tls_check "$tls_port") == Ssl_version$'\t'TLS* ]] ||
+  { echo "the TLS server on port $tls_port offers no verified TLS: $(tls_check "$tls_port")" >&2; exit 1; }
+if [ "$(mariadb_root "$tmp/plain.sock" -N -e 'SELECT @@have_ssl')" = YES ] || tls_check "$plain_port" >/dev/null; then
+  echo "the plain server on port $plain_port offers TLS" >&2
+  exit 1
+fi
 
 export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock
 export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
@@ -45,8 +124,18 @@ export KIVTEST_ROOT_USER=root
 export KIVTEST_SERVER_CTL=$root/scripts/test-server-ctl.sh
 export KIVTEST_DATADIR=$tmp/data
 export QT_QPA_PLATFORM=offscreen
+# The TCP servers: same user, password and database; root has no TCP access.
+export KIVTEST_TLS_PORT=$tls_port KIVTEST_PLAIN_PORT=$plain_port
+export KIVTEST_CA=$tmp/certs/ca.pem KIVTEST_OTHER_CA=$tmp/certs/other-ca.pem
+# The cluster: node N has its root socket at $KIVTEST_CLUSTER_DIR/nN/s.sock
+# and its pid file at $KIVTEST_CLUSTER_DIR/nN/data/mariadbd.pid.
+KIVTEST_CLUSTER_PORTS=$(<"$tmp/cluster/ports")
+export KIVTEST_CLUSTER_PORTS KIVTEST_CLUSTER_DIR=$tmp/cluster
+# No test reads the option files of the user who runs them.
+export KIVSQL_OPTION_FILE=
 
 scripts/check-installed.sh "$build" "$tmp/installed" || failed+=("installed package (scripts/check-installed.sh)")
+scripts/check-deb.sh "$build" "$tmp/deb" || failed+=("Debian package (scripts/check-deb.sh)")
 
 # In its own process group, so that an interrupt reaches the trap at once and
 # the trap can end ctest together with the test it runs.
@@ -61,8 +150,15 @@ run_ctest() {
 rc=0
 run_ctest "$build" "$@" || rc=$?
 
+# The cluster test killed node 1: it joins the cluster again while the
+# sanitizer build runs, so that the failover is tried once more, under the
+# sanitizers (and at no cost in time).
+if ! mariadb_ping "$tmp/cluster/n1/s.sock"; then
+  start cluster-node-1 mariadb_cluster_rejoin "$tmp/cluster" 1
+fi
+
 # The whole suite once more, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, against the same server. Leaks are checked at
+# UndefinedBehaviorSanitizer, against the same servers. Leaks are checked at
 # the exit of every test; tests/sanitizer/lsan.supp names the third-party
 # libraries whose process-long caches are not ours to free. The build runs
 # the test programs too (to list their tests), so the options come first.
@@ -71,6 +167,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
 asan_build=${build}-asan
 BUILD_DIR=$asan_build scripts/build.sh -DKIV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+wait_started || failed+=("node 1 of the cluster joining again")
 
 # The statement builder's fuzz target runs for 60 s beside the sanitizer
 # suite: it takes one core, and the suite leaves about one idle (it waits on

@@ -36,18 +36,28 @@ bool TestServer::start() { return runCtl("start"); }
 
 void AdminConnection::Closer::operator()(st_mysql* handle) const { mysql_close(handle); }
 
-AdminConnection::AdminConnection(bool asRoot) : mysql_(mysql_init(nullptr))
+AdminConnection::AdminConnection(bool asRoot)
 {
+    open(asRoot ? env("KIVTEST_ROOT_USER", "root") : TestServer::user(),
+         asRoot ? std::string() : TestServer::password(), TestServer::database(), TestServer::socket());
+}
+
+AdminConnection::AdminConnection(const std::string& socket, const std::string& database)
+{
+    open(env("KIVTEST_ROOT_USER", "root"), std::string(), database, socket);
+}
+
+void AdminConnection::open(const std::string& user, const std::string& password, const std::string& database,
+                           const std::string& socket)
+{
+    mysql_.reset(mysql_init(nullptr));
     if (!mysql_) {
         ADD_FAILURE() << "mysql_init failed";
         return;
     }
     mysql_options(mysql_.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const std::string user = asRoot ? env("KIVTEST_ROOT_USER", "root") : TestServer::user();
-    const std::string password = asRoot ? std::string() : TestServer::password();
-    const std::string socket = TestServer::socket();
-    if (!mysql_real_connect(mysql_.get(), "localhost", user.c_str(), password.c_str(), TestServer::database().c_str(),
-                            0, socket.empty() ? nullptr : socket.c_str(), 0)) {
+    if (!mysql_real_connect(mysql_.get(), "localhost", user.c_str(), password.c_str(), database.c_str(), 0,
+                            socket.empty() ? nullptr : socket.c_str(), 0)) {
         ADD_FAILURE() << "test connection failed: " << mysql_errno(mysql_.get()) << " " << mysql_error(mysql_.get());
         mysql_.reset();
     }

@@ -33,6 +33,9 @@ using Row = std::vector<std::optional<std::string>>;
 class AdminConnection {
 public:
     explicit AdminConnection(bool asRoot = false);
+    // As the root user of another server of the test command's, over its
+    // unix socket (a cluster node's), on `database`.
+    AdminConnection(const std::string& socket, const std::string& database);
     ~AdminConnection();
     AdminConnection(const AdminConnection&) = delete;
     AdminConnection& operator=(const AdminConnection&) = delete;
@@ -51,6 +54,8 @@ private:
     struct Closer {
         void operator()(st_mysql* handle) const;
     };
+    void open(const std::string& user, const std::string& password, const std::string& database,
+              const std::string& socket);
     std::unique_ptr<st_mysql, Closer> mysql_;
 };
 
