@@ -23,6 +23,15 @@ std::string_view trimmedView(std::string_view text)
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
+std::string_view strippedView(std::string_view text)
+{
+    while (!text.empty() && isLeadingSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isLeadingSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 bool isBlank(std::string_view text)
 {
     for (char c : text)

@@ -11,6 +11,10 @@ std::string trimmed(std::string_view text);
 // The same, as a view into `text`.
 std::string_view trimmedView(std::string_view text);
 
+// Blanks, tabs, line feeds and carriage returns removed at both ends, as a
+// view into `text`.
+std::string_view strippedView(std::string_view text);
+
 // True for "" and for texts of blanks, tabs, carriage returns and line feeds only.
 bool isBlank(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "sqltab/option_files.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -16,24 +18,7 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 10;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -41,7 +26,7 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 // unquoted, with the usual backslash escapes.
 std::string valueOf(std::string_view raw)
 {
-    raw = trimmed(raw);
+    raw = strippedView(raw);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'')) {
         const char quote = raw.front();
         std::string value;
@@ -68,7 +53,7 @@ std::string valueOf(std::string_view raw)
     }
     for (std::size_t i = 1; i < raw.size(); ++i)
         if (raw[i] == '#' && isBlank(raw[i - 1]))
-            return std::string(trimmed(raw.substr(0, i)));
+            return std::string(strippedView(raw.substr(0, i)));
     return std::string(raw);
 }
 
@@ -79,7 +64,7 @@ bool switchValue(const std::optional<std::string>& value)
     if (!value)
         return true;
     for (const char* off : {"0", "off", "false", "no"})
-        if (sameIgnoringCase(*value, off))
+        if (sameName(*value, off))
             return false;
     return true;
 }
@@ -223,7 +208,7 @@ void readOptionText(std::string_view text, const std::string& path, const std::v
     std::string rawLine;
     while (std::getline(lines, rawLine)) {
         ++lineNumber;
-        const std::string_view line = trimmed(rawLine);
+        const std::string_view line = strippedView(rawLine);
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
         if (line.front() == '!') {
@@ -235,7 +220,7 @@ void readOptionText(std::string_view text, const std::string& path, const std::v
                 setError(options, where(path, lineNumber) + ": includes nest too deeply");
                 continue;
             }
-            std::string target(trimmed(line.substr(directory ? 11 : 8)));
+            std::string target(strippedView(line.substr(directory ? 11 : 8)));
             if (!target.empty() && target.front() != '/') {
                 const std::size_t slash = path.rfind('/');
                 target = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + target;
@@ -250,15 +235,15 @@ void readOptionText(std::string_view text, const std::string& path, const std::v
         }
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            const std::string_view name = trimmed(line.substr(1, close == std::string_view::npos ? 0 : close - 1));
+            const std::string_view name = strippedView(line.substr(1, close == std::string_view::npos ? 0 : close - 1));
             inGroup = std::any_of(groups.begin(), groups.end(),
-                                  [&](const std::string& group) { return sameIgnoringCase(name, group); });
+                                  [&](const std::string& group) { return sameName(name, group); });
             continue;
         }
         if (!inGroup)
             continue;
         const std::size_t equals = line.find('=');
-        const std::string name(trimmed(line.substr(0, equals)));
+        const std::string name(strippedView(line.substr(0, equals)));
         std::optional<std::string> value;
         if (equals != std::string_view::npos)
             value = valueOf(line.substr(equals + 1));

@@ -1,19 +1,10 @@
 #include "sqltab/server_list.h"
 
+#include "core/text.h"
+
 namespace kiv::sqltab {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A TCP port: 1 to 65535, decimal digits only.
 bool parsePort(std::string_view digits, unsigned& port)
@@ -92,7 +83,7 @@ bool parseEntry(std::string_view text, ServerEntry& entry, std::string& error)
 ServerList parseServerList(std::string_view setting)
 {
     ServerList list;
-    const std::string_view whole = trimmed(setting);
+    const std::string_view whole = strippedView(setting);
     if (whole.empty()) {
         list.entries.emplace_back();
         return list;
@@ -101,7 +92,7 @@ ServerList parseServerList(std::string_view setting)
     for (;;) {
         const std::size_t comma = whole.find(',', start);
         const std::string_view piece =
-            trimmed(whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+            strippedView(whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (piece.empty()) {
             list.entries.clear();
             list.error = "The server list has an empty entry";
