@@ -42,7 +42,9 @@ mariadb_start "$tmp/data" "$sock" --innodb-buffer-pool-size=1G
 pw=$(mariadb_password)
 mariadb_app_db "$sock" kivtest_db kiv "$pw"
 
-export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock
+# KIVSQL_OPTION_FILE set but empty: no option file of the machine's sends
+# the routes' connections to another server.
+export MYSQL_UNIX_PORT=$sock KIVTEST_SOCKET=$sock KIVSQL_OPTION_FILE=
 export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/work"
