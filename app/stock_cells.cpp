@@ -67,7 +67,7 @@ std::string cellText(const Value& value)
     return {};
 }
 
-ListCells::ListCells(const WorkArea& area) : area_(area)
+ListCells::ListCells(const WorkArea& area)
 {
     static constexpr std::array<std::string_view, 5> kNames{"code", "description", "location", "stock", "price"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -81,55 +81,56 @@ ListCells::ListCells(const WorkArea& area) : area_(area)
     }
 }
 
-const std::array<std::string_view, 5>& ListCells::current()
+std::string_view ListCells::operator()(const StoredRow& row, unsigned column, std::string& spare) const
 {
-    for (std::size_t i = 0; i < sources_.size(); ++i)
-        cells_[i] = cell(sources_[i], i == 0);
-    return cells_;
-}
-
-std::string_view ListCells::cell(Source& source, bool isCode)
-{
-    if (source.index < 0)
+    if (column >= sources_.size())
+        return {};
+    const Source& source = sources_[column];
+    const bool isCode = column == 0;
+    if (source.index < 0 || static_cast<unsigned>(source.index) >= row.count)
         return {};
     const auto index = static_cast<std::size_t>(source.index);
-    const std::string_view text = area_.fieldText(index);
+    // NULL gives "" in every column, as its absent Value would.
+    if (row.nulls[index])
+        return {};
+    const std::string_view text = row.fields[index];
+    Value value;
     switch (source.kind) {
     case Kind::Text:
-    case Kind::LongText:
-        // NULL and past the end give "" either way, as the Value would.
-        return trimmedView(text);
-    case Kind::Number:
-        if (!Decimal::isPlainText(text, source.decimals))
-            break;
-        if (!isCode)
-            return text;
-        if (source.decimals == 0 && !text.starts_with('-')) {
-            if (text.size() >= 4)
+    case Kind::LongText: return trimmedView(text);
+    case Kind::Number: {
+        if (Decimal::isPlainText(text, source.decimals)) {
+            if (!isCode)
                 return text;
-            source.spare.assign(4 - text.size(), '0');
-            source.spare += text;
-            return source.spare;
+            // Whole codes that are not negative are zero-filled here; every
+            // other code takes the Value's way below.
+            if (source.decimals == 0 && !text.starts_with('-')) {
+                if (text.size() >= 4)
+                    return text;
+                spare.assign(4 - text.size(), '0');
+                spare += text;
+                return spare;
+            }
         }
-        break;
-    default: break;
-    }
-    // Zero-filled, negative or floating numbers, numbers with a fraction in
-    // the code column, and dates take the Value's way. Numbers are read from
-    // the field's text: the area raises for one beyond the Value's digits,
-    // and the list must still show every row.
-    if (source.kind == Kind::Number) {
-        if (area_.isNull(index))
-            return {};
+        // Read from the field's text rather than by the area, which raises
+        // for a number beyond the Value's digits: the list must still show
+        // every row.
         const std::optional<Decimal> number = shownNumber(text, source.decimals);
         if (!number)
             return trimmedView(text);
-        source.spare = isCode ? codeText(Value(*number)) : cellText(Value(*number));
-        return source.spare;
+        value = Value(*number);
+        break;
     }
-    const Value value = area_.field(index);
-    source.spare = isCode ? codeText(value) : cellText(value);
-    return source.spare;
+    // Dates take the Value's way, converted from the text as the area does.
+    case Kind::Date: value = Value(dateOfText(text)); break;
+    case Kind::DateTime: value = Value(DateTime{std::string(text)}); break;
+    case Kind::Logical:
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Absent: return {}; // no column of a work area gives these
+    }
+    spare = isCode ? codeText(value) : cellText(value);
+    return spare;
 }
 
 Decimal proposedCode(const WorkArea* area)

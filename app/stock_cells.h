@@ -3,6 +3,7 @@
 // What the stock list shows: the texts of the grid's cells, written from a
 // work area's fields, and how wide an entry must be to show a cell whole.
 
+#include "core/cell_format.h"
 #include "kivsql/decimal.h"
 #include "kivsql/value.h"
 #include "kivsql/work_area.h"
@@ -24,34 +25,33 @@ std::string codeText(const Value& code);
 // NULL as "".
 std::string cellText(const Value& value);
 
-// The five cells of the list for each row of a work area on kivtest, exactly
-// as codeText() and cellText() give them from the row's fields. A refresh
-// lists every row of the table, so the columns are looked up once, and a text
-// or a number that the server already sent as it is shown is passed on as a
-// view of the area's own memory instead of becoming a Value first. A number
-// that a Value cannot carry as plain digits (a DOUBLE of 1e300 or 1.5e-300, a
-// DECIMAL of 60 digits) is shown as the server wrote it, trimmed. A column
-// that another program dropped shows as empty cells.
+// The five cells of the list for a row of a work area on kivtest, exactly as
+// codeText() and cellText() give them from the row's fields. The columns are
+// looked up in the area once; a cell is then written from the row's fields
+// alone, so that the grid, which takes the area's rows over as they were
+// received, can ask for it only when the cell is painted or read, long after
+// the area has closed. A text, or a number that the server already sent as
+// it is shown, is a view of the row's own bytes instead of becoming a Value
+// first. A number that a Value cannot carry as plain digits (a DOUBLE of
+// 1e300 or 1.5e-300, a DECIMAL of 60 digits) is shown as the server wrote
+// it, trimmed. A column that another program dropped shows as empty cells.
 class ListCells {
 public:
     explicit ListCells(const WorkArea& area);
 
-    // The cells of the area's current row, code first; valid until the next
-    // call or until the area closes.
-    const std::array<std::string_view, 5>& current();
+    // Cell `column` (0 for the code ... 4 for the price) of a row of the
+    // area's fields: a view of the row's bytes, or of `spare` after writing
+    // the text there. A CellFormat for the grid.
+    std::string_view operator()(const StoredRow& row, unsigned column, std::string& spare) const;
 
 private:
     struct Source {
         int index = -1;
         Kind kind = Kind::Absent;
         int decimals = -1;
-        std::string spare; // a cell that had to be written out
     };
-    std::string_view cell(Source& source, bool isCode);
 
-    const WorkArea& area_;
     std::array<Source, 5> sources_;
-    std::array<std::string_view, 5> cells_;
 };
 
 // The code that Add proposes from the current row of the area that holds the

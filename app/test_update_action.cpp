@@ -3,6 +3,8 @@
 #include "stock_cells.h"
 #include "stock_window.h"
 
+#include "core/packed_rows.h"
+#include "guikit/grid_take_rows.h"
 #include "kivsql/gui_kit.h"
 
 namespace kiv::app {
@@ -20,11 +22,12 @@ void TEST_UPDATE_ACTION()
     if (!area)
         return;
 
-    stock::ListCells cells(*area);
-    for (; !area->eof(); area->skip()) {
-        const auto& row = cells.current();
-        gui::gridAddItem(stock::kWindow, stock::kGrid, {row[0], row[1], row[2], row[3], row[4]});
-    }
+    // The grid takes the rows over as the area received them and writes a
+    // cell's text only when it is painted or read: a refresh then costs no
+    // more than reading the table, whatever its size. The area, left without
+    // rows, closes with the object as before.
+    const auto fields = static_cast<unsigned>(area->columnCount());
+    gui::gridTakeRows(stock::kWindow, stock::kGrid, area->takeRows(), fields, stock::ListCells(*area));
 }
 
 } // namespace kiv::app

@@ -124,14 +124,22 @@ bool printReport(const std::vector<SizeRuns>& sizes, const StartupRuns& startup)
                         cpus[at(route)] / cpus[at(Route::QtModel)], peaks[at(route)],
                         peaks[at(route)] / peaks[at(Route::QtModel)], medianOf(runs, baseMib));
         }
-        const double vsQt = medians[at(Route::Program)] / medians[at(Route::QtModel)];
-        if (size.rows == 1'000'000)
-            targets.push_back({"list refresh vs Qt, 1,000,000 rows", vsQt, 1.0});
-        if (size.rows == 100'000)
-            targets.push_back({"list refresh vs Qt, 100,000 rows", vsQt, 1.15});
-        if (&size == &sizes.back())
-            targets.push_back({"peak memory vs Qt, " + grouped(size.rows) + " rows",
-                               peaks[at(Route::Program)] / peaks[at(Route::QtModel)], 1.2});
+        // The targets are set for these sizes; a run of other sizes reports
+        // its figures and checks none of them.
+        const bool small = size.rows == 10'000, medium = size.rows == 100'000, large = size.rows == 1'000'000;
+        const std::string rows = ", " + grouped(size.rows) + " rows";
+        const auto ratio = [&](const double* of, Route route, Route peer) { return of[at(route)] / of[at(peer)]; };
+        if (small || medium || large)
+            targets.push_back({"list refresh vs Qt" + rows, ratio(medians, Route::Program, Route::QtModel), 1.0});
+        if (medium || large) {
+            targets.push_back({"list refresh CPU vs Qt" + rows, ratio(cpus, Route::Program, Route::QtModel), 0.8});
+            targets.push_back(
+                {"list refresh vs SQL class route" + rows, ratio(medians, Route::Program, Route::SqlClass), 1.05});
+        }
+        if (large) {
+            targets.push_back({"SQL class route vs Qt" + rows, ratio(medians, Route::SqlClass, Route::QtModel), 1.0});
+            targets.push_back({"peak memory vs Qt" + rows, ratio(peaks, Route::Program, Route::QtModel), 1.0});
+        }
     }
 
     if (!startup.programSeconds.empty()) {

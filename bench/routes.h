@@ -43,8 +43,9 @@ RouteResult runRawRoute(const BenchServer& server);
 // fields of every row through the work area, Destroy. No texts built.
 RouteResult runSqlClassRoute(int& argc, char** argv, const BenchServer& server);
 
-// (c) The program's list refresh, TEST_UPDATE_ACTION, into Grid_1 of a shown
-// Test window, until the window has been painted.
+// (c) The program's list refresh, TEST_UPDATE_ACTION: the first one into
+// Grid_1 of a freshly shown, empty Test window, until the window has been
+// painted.
 RouteResult runProgramRoute(int& argc, char** argv, const BenchServer& server, bool measureJumps);
 
 // (d) Qt's QSqlQueryModel over the QMYSQL driver in a QTableView like Grid_1,

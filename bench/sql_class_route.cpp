@@ -55,7 +55,8 @@ RouteResult runSqlClassRoute(int& argc, char** argv, const BenchServer& server)
     std::array<int, 5> columns{};
     for (std::size_t c = 0; c < kColumns.size(); ++c)
         columns[c] = area->columnIndex(kColumns[c]);
-    // Every field is read as a value of its kind, as the refresh reads it;
+    // Every field is read as a value of its kind, as a program that uses the
+    // class reads it (the refresh itself hands the rows to the grid unread);
     // the count of kinds keeps the reads from being optimised away.
     std::size_t numbers = 0;
     for (; !area->eof(); area->skip()) {

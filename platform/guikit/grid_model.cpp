@@ -4,6 +4,11 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
 namespace kiv::gui {
 
 GridModel::GridModel(std::vector<GridColumn> columns, QObject* parent)
@@ -16,7 +21,20 @@ void GridModel::appendRow(const std::vector<std::string_view>& texts) { appendRo
 
 void GridModel::appendRow(const std::string_view* texts, std::size_t count)
 {
-    rows_.append(texts, count);
+    if (runs_.empty() || runs_.back().format) {
+        Run run;
+        run.firstRow = stored_;
+        run.fieldCount = static_cast<unsigned>(count);
+        runs_.push_back(std::move(run));
+    }
+    try {
+        runs_.back().rows.append(texts, count);
+    } catch (...) {
+        // An empty run would be found for the row that follows it.
+        if (runs_.back().rows.empty())
+            runs_.pop_back();
+        throw;
+    }
     ++stored_;
     if (!flushQueued_) {
         flushQueued_ = true;
@@ -28,6 +46,29 @@ void GridModel::appendRow(const std::string_view* texts, std::size_t count)
             },
             Qt::QueuedConnection);
     }
+}
+
+void GridModel::takeRows(PackedRows rows, unsigned fieldCount, CellFormat format)
+{
+    // Without a format the run would be taken for rows of texts.
+    if (!format)
+        throw std::invalid_argument("rows taken over without a cell format");
+    if (rows.empty())
+        return;
+    if (rows.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - stored_))
+        throw std::length_error("more grid rows than a view can count");
+    flush();
+    const int count = static_cast<int>(rows.size());
+    beginInsertRows(QModelIndex(), stored_, stored_ + count - 1);
+    Run run;
+    run.rows = std::move(rows);
+    run.firstRow = stored_;
+    run.fieldCount = fieldCount;
+    run.format = std::move(format);
+    runs_.push_back(std::move(run));
+    stored_ += count;
+    announced_ = stored_;
+    endInsertRows();
 }
 
 void GridModel::flush()
@@ -42,18 +83,41 @@ void GridModel::flush()
 void GridModel::clear()
 {
     beginResetModel();
-    // The memory goes back to the system when the grid is emptied.
-    rows_.clear();
+    // The memory goes back to the system when the grid is emptied, the
+    // rows taken over from a work area's included.
+    runs_.clear();
+    runs_.shrink_to_fit();
     stored_ = 0;
     announced_ = 0;
+    decodedRow_ = -1;
     endResetModel();
+}
+
+const GridModel::Run& GridModel::runOf(int row) const
+{
+    // The last run that starts at or before the row; runs are never empty.
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), row,
+                                        [](int wanted, const Run& run) { return wanted < run.firstRow; });
+    return *(after - 1);
 }
 
 std::string_view GridModel::cellView(int row, int column) const
 {
     if (row < 0 || row >= stored_ || column < 0 || column >= columnCount())
         return {};
-    return rows_.field(static_cast<std::size_t>(row), static_cast<unsigned>(column));
+    const Run& run = runOf(row);
+    const auto index = static_cast<std::size_t>(row - run.firstRow);
+    if (!run.format)
+        return run.rows.field(index, static_cast<unsigned>(column));
+    if (decodedRow_ != row) {
+        if (fields_.size() < run.fieldCount) {
+            fields_.resize(run.fieldCount);
+            nulls_ = std::make_unique<bool[]>(run.fieldCount);
+        }
+        run.rows.decode(index, chunkHint_, fields_.data(), nulls_.get(), run.fieldCount);
+        decodedRow_ = row;
+    }
+    return run.format(StoredRow{fields_.data(), nulls_.get(), run.fieldCount}, static_cast<unsigned>(column), spare_);
 }
 
 std::string GridModel::cell(int row, int column) const { return std::string(cellView(row, column)); }

@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include "guikit/grid_model.h"
+#include "guikit/grid_take_rows.h"
 #include "guikit/kit_state.h"
 #include "kivsql/gui_kit.h"
 
@@ -7,6 +8,7 @@
 #include <QTableView>
 
 #include <string>
+#include <utility>
 
 namespace kiv::gui {
 
@@ -96,6 +98,13 @@ void gridAddItem(std::string_view window, std::string_view grid, std::initialize
 void gridAddItem(std::string_view window, std::string_view grid, const std::vector<std::string_view>& texts)
 {
     addGridRow(window, grid, texts.data(), texts.size());
+}
+
+void gridTakeRows(std::string_view window, std::string_view grid, PackedRows rows, unsigned fieldCount,
+                  CellFormat format)
+{
+    gridModel(registry().control(window, grid, ControlKind::Grid))
+        .takeRows(std::move(rows), fieldCount, std::move(format));
 }
 
 void gridDeleteAllItems(std::string_view window, std::string_view grid)

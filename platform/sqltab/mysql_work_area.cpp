@@ -1,5 +1,6 @@
 #include "sqltab/mysql_work_area.h"
 
+#include "core/date_text.h"
 #include "core/text.h"
 
 #include <mysql.h>
@@ -8,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace kiv::sqltab {
 
@@ -28,24 +30,6 @@ unsigned bytesPerCharacter(unsigned charsetNumber)
         return 1;
     const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(charsetNumber);
     return charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
-}
-
-Date parseDate(std::string_view text)
-{
-    Date date;
-    int* parts[] = {&date.year, &date.month, &date.day};
-    std::size_t part = 0;
-    for (char c : text) {
-        if (c == '-') {
-            if (++part == 3)
-                break;
-        } else if (c >= '0' && c <= '9') {
-            *parts[part] = *parts[part] * 10 + (c - '0');
-        } else {
-            break;
-        }
-    }
-    return date;
 }
 
 } // namespace
@@ -180,6 +164,15 @@ void MysqlWorkArea::goTo(std::size_t recordNumber)
     moveTo(std::clamp<std::size_t>(recordNumber, 1, rows_.size() + 1));
 }
 
+PackedRows MysqlWorkArea::takeRows()
+{
+    PackedRows rows = std::exchange(rows_, PackedRows());
+    chunkHint_ = 0;
+    // The current row's views point into the rows given away.
+    moveTo(1);
+    return rows;
+}
+
 void MysqlWorkArea::throwNoField(std::size_t index) const
 {
     throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
@@ -266,7 +259,7 @@ Value MysqlWorkArea::convert(const Column& column, std::string_view text)
             return Value(number->withDecimals(column.decimals));
         return Value(*number);
     }
-    case ColumnKind::Date: return Value(parseDate(text));
+    case ColumnKind::Date: return Value(dateOfText(text));
     case ColumnKind::DateTime: return Value(DateTime{std::string(text)});
     }
     return Value();

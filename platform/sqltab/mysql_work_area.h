@@ -20,7 +20,8 @@ namespace kiv::sqltab {
 // (PackedRows), read from the server row by row as they arrive: about half the
 // memory of the client library's stored result, no allocation per row or
 // field, and the connection is free again once the area is open. Fields are
-// converted to values only when they are read.
+// converted to values only when they are read. The copy can be given away
+// whole (takeRows), as the program's list takes it over.
 class MysqlWorkArea final : public WorkArea {
 public:
     // Reads every row of `result`, a result being received
@@ -64,6 +65,7 @@ public:
         column(index);
         return nulls_[index];
     }
+    PackedRows takeRows() override;
 
 private:
     enum class ColumnKind { Text, LongText, Integer, Decimal, Real, Date, DateTime };

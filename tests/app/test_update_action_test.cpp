@@ -3,15 +3,68 @@
 #include "app.h"
 #include "app_test_support.h"
 
+#include "guikit/gui_kit_qt.h"
+#include "kivsql/gui_kit.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTableView>
+
+#include <string>
+#include <vector>
 
 namespace {
 
 using Rows = apptest::GridRows;
 
-class RefreshTest : public apptest::StockTest {};
+class RefreshTest : public apptest::StockTest {
+protected:
+    static QTableView* grid() { return qobject_cast<QTableView*>(kiv::gui::widget("Test", "Grid_1")); }
+
+    // What the user sees of the list, every cell of it: the texts that the
+    // grid paints and those that Delete, Modify and Price 10%+ read from it.
+    static void expectShown(const Rows& expected)
+    {
+        EXPECT_EQ(apptest::gridRows(), expected) << "as the actions read the cells";
+        QTableView* view = grid();
+        ASSERT_NE(view, nullptr);
+        kiv::gui::show("Test");
+        view->grab();
+        const QAbstractItemModel& model = *view->model();
+        Rows painted;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            std::vector<std::string> texts;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QByteArray text = model.index(row, column).data().toString().toUtf8();
+                texts.emplace_back(text.constData(), static_cast<std::size_t>(text.size()));
+            }
+            painted.push_back(std::move(texts));
+        }
+        EXPECT_EQ(painted, expected) << "as the grid shows the cells";
+    }
+
+    // One INSERT of every item from `first` to `last`, code = stock.
+    void insertItems(int first, int last)
+    {
+        std::string tuples;
+        for (int code = first; code <= last; ++code) {
+            const std::string n = std::to_string(code);
+            tuples += (tuples.empty() ? "(" : ", (") + n + ", 'Item " + n + "', ' Shelf " + n + "', " + n + ", 1.5)";
+        }
+        insert({tuples});
+    }
+
+    static std::vector<std::string> item(int code)
+    {
+        const std::string n = std::to_string(code);
+        return {std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n, "Item " + n, "Shelf " + n, n, "1.50"};
+    }
+};
 
 TEST_F(RefreshTest, ListsTheTableByCodeWithItsTexts)
 {
@@ -28,7 +81,7 @@ TEST_F(RefreshTest, ListsTheTableByCodeWithItsTexts)
         {"0042", "Bolt", "A1", "5", "1.50"},
         {"9999", "Last", "", "18446744073709551615", "99999999999999.99"},
     };
-    EXPECT_EQ(apptest::gridRows(), expected);
+    expectShown(expected);
     EXPECT_EQ(apptest::gridSelection(), 0) << "the refresh leaves the choice of a row to its caller";
     apptest::expectNothingOpen();
 }
@@ -48,7 +101,8 @@ TEST_F(RefreshTest, ShowsNullsAsEmptyCellsAndLongCodesWhole)
         {"0005", "", "", "", ""},
         {"12345", "long code", "Y", "2", "2.00"},
     };
-    EXPECT_EQ(apptest::gridRows(), expected);
+    expectShown(expected);
+    apptest::expectNothingOpen();
 }
 
 // Another program may have changed the table's columns: every cell still
@@ -95,7 +149,7 @@ TEST_F(RefreshTest, ColumnsOfOtherTypesShowTheirValues)
             ASSERT_EQ(db_->exec(test.change), 0u);
         }
         kiv::app::TEST_UPDATE_ACTION();
-        EXPECT_EQ(apptest::gridRows(), test.expected);
+        expectShown(test.expected);
         apptest::expectNothingOpen();
     }
 }
@@ -124,7 +178,7 @@ TEST_F(RefreshTest, NumbersBeyondTheValueShowAsTheServerWroteThem)
         {"0003", "plain", "C", "5", "2.5"},
         {"1e300", "huge", "A", sixtyDigits, "1e300"},
     };
-    EXPECT_EQ(apptest::gridRows(), expected);
+    expectShown(expected);
     EXPECT_EQ(apptest::gridSelection(), 3);
     EXPECT_FALSE(apptest::readFile("ErrorLog.Htm")) << "a fatal error was logged";
     apptest::expectNothingOpen();
@@ -136,6 +190,80 @@ TEST_F(RefreshTest, RefillsInsteadOfAppending)
     openStockWindow();
     kiv::app::TEST_UPDATE_ACTION();
     EXPECT_EQ(apptest::gridRows().size(), 1u);
+}
+
+// A refresh after a refresh shows the table as it is then, in every cell,
+// over rows enough to fill more than one block of the store.
+TEST_F(RefreshTest, ARefreshAfterARefreshShowsTheTableAsItIsThen)
+{
+    insertItems(1, 3000);
+    openStockWindow();
+    ASSERT_EQ(kiv::gui::gridItemCount("Test", "Grid_1"), 3000);
+    EXPECT_EQ(apptest::gridRows()[1999], item(2000));
+    kiv::gui::setGridValue("Test", "Grid_1", 2000);
+
+    ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code <= 1000"), 0u);
+    ASSERT_EQ(db_->exec("UPDATE kivtest SET description = '  changed  ', price = NULL WHERE code = 2000"), 0u);
+    insertItems(5000, 5000);
+    apptest::click("Test", "UPDATE");
+
+    Rows expected;
+    for (int code = 1001; code <= 3000; ++code)
+        expected.push_back(item(code));
+    expected[999] = {"2000", "changed", "Shelf 2000", "2000", ""};
+    expected.push_back(item(5000));
+    expectShown(expected);
+    EXPECT_EQ(apptest::gridSelection(), 2001) << "Update selects the last row";
+    apptest::expectNothingOpen();
+}
+
+// Modify reads the selected row's cells back from the grid: the texts the
+// list shows of the row the refresh received.
+TEST_F(RefreshTest, ModifyReadsTheRowAsItIsShown)
+{
+    insertItems(1, 1499);
+    insert({"(1500, '  Bolt  ', NULL, 12345, 7.5)"});
+    insertItems(1501, 2001);
+    openStockWindow();
+    ASSERT_EQ(kiv::gui::gridItemCount("Test", "Grid_1"), 2001);
+    ASSERT_EQ(apptest::gridRows()[1499][1], "Bolt");
+    kiv::gui::setGridValue("Test", "Grid_1", 1500);
+
+    apptest::SeenDialog dialog;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([&](QWidget* modify) {
+            dialog = apptest::describeDialog(modify);
+            kivtest::pressButton(modify, "Cancelar");
+        });
+        apptest::click("Test", "MODIFY");
+        EXPECT_EQ(answerer.unexpected(), 0);
+    }
+    EXPECT_EQ(dialog.title, "Modify (1500)");
+    ASSERT_EQ(dialog.values.size(), 4);
+    EXPECT_EQ(dialog.values[0], "Bolt");
+    EXPECT_EQ(dialog.values[1], "");
+    EXPECT_EQ(dialog.values[2].trimmed(), "12345");
+    EXPECT_EQ(dialog.values[3].trimmed(), "7.50");
+    apptest::expectNothingOpen();
+}
+
+// Closing the window takes the grid with it, and the rows it took over from
+// the refresh's work area; opened again, it lists the table anew.
+TEST_F(RefreshTest, ClosingTheWindowEmptiesTheGrid)
+{
+    insertItems(1, 50);
+    openStockWindow();
+    kiv::gui::show("Test");
+    QPointer<QAbstractItemModel> model = grid()->model();
+    ASSERT_EQ(model->rowCount(), 50);
+    kiv::gui::close("Test");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(model.isNull()) << "the grid and its rows outlived the window";
+
+    ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code > 2"), 0u);
+    openStockWindow();
+    expectShown({item(1), item(2)});
 }
 
 TEST_F(RefreshTest, AFailedSelectEmptiesTheGridAndClosesEverything)

@@ -412,6 +412,37 @@ TEST(PackedRowsTest, ClearGivesTheRowsBackAndTheStoreStartsAgain)
     EXPECT_TRUE(decodesTo(store, 0, hint, again));
 }
 
+// A work area hands its store to a grid by moving it: the rows, their views
+// included, stay where they are, and the store left behind starts again.
+TEST(PackedRowsTest, AStoreHandedOverKeepsItsRowsWhereTheyAre)
+{
+    std::vector<Row> rows;
+    for (unsigned i = 0; i < 5000; ++i)
+        rows.push_back({std::to_string(i), i % 7 ? Field(bytes(i % 400, i)) : std::nullopt, "tail"});
+    PackedRows store;
+    for (const Row& row : rows)
+        append(store, row, Layout::OnePiece);
+    const std::string_view before = store.field(4321, 0);
+
+    PackedRows taken = std::move(store);
+    PackedRows assigned;
+    append(assigned, {"dropped"}, Layout::Texts);
+    assigned = std::move(taken);
+
+    ASSERT_EQ(assigned.size(), rows.size());
+    std::size_t hint = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(decodesTo(assigned, i, hint, rows[i]));
+    EXPECT_EQ(assigned.field(4321, 0).data(), before.data()) << "the rows were copied, not handed over";
+
+    EXPECT_TRUE(store.empty());
+    const Row again = {"again", std::nullopt};
+    append(store, again, Layout::Separate);
+    ASSERT_EQ(store.size(), 1u);
+    hint = 0;
+    EXPECT_TRUE(decodesTo(store, 0, hint, again));
+}
+
 TEST(PackedRowsTest, ARowOfAGibibyteIsRefusedAndTheRowsBeforeItStay)
 {
     PackedRows store;

@@ -3,6 +3,9 @@
 
 #include "guikit/grid_model.h"
 
+#include "core/cell_format.h"
+#include "core/packed_rows.h"
+
 #include "support/bytes.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QTableView>
 #include <QVariant>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -155,6 +160,177 @@ TEST(GridModelTest, AMillionRowsInOneAnnouncement)
     EXPECT_EQ(model.cell(kRows - 1, 0), "0999999");
     EXPECT_EQ(model.cell(kRows - 1, 4), "9.99");
     EXPECT_EQ(model.cell(500000, 0), "0500000");
+}
+
+// Rows taken over as a work area received them: `count` rows of four fields
+// (id, name, NULL or not, and a number), packed as the driver packs them.
+kiv::PackedRows receivedRows(int count, int firstId = 0)
+{
+    kiv::PackedRows rows;
+    for (int i = firstId; i < firstId + count; ++i) {
+        const std::string id = std::to_string(i);
+        const std::string name = "  item " + id + "  ";
+        const char* fields[] = {id.c_str(), name.c_str(), i % 3 == 0 ? nullptr : "x", "7"};
+        const unsigned long lengths[] = {id.size(), name.size(), 1, 1};
+        rows.append(fields, lengths, 4);
+    }
+    return rows;
+}
+
+// A cell format over those rows for three columns: the id zero-filled to six
+// digits (written into the spare text), the name without its blanks (a view
+// of the row), and "NULL" or the field's text; it counts its calls.
+struct CountingFormat {
+    int* calls;
+    std::string_view operator()(const kiv::StoredRow& row, unsigned column, std::string& spare) const
+    {
+        ++*calls;
+        if (row.count != 4)
+            return "wrong field count";
+        switch (column) {
+        case 0:
+            spare.assign(6 - std::min<std::size_t>(6, row.fields[0].size()), '0');
+            spare += row.fields[0];
+            return spare;
+        case 1: {
+            std::string_view name = row.fields[1];
+            name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+            return name.substr(0, name.find_last_not_of(' ') + 1);
+        }
+        case 2: return row.nulls[2] ? std::string_view("NULL") : row.fields[2];
+        }
+        return "no such column";
+    }
+};
+
+// The texts the taken-over row `id` of receivedRows() shows through CountingFormat.
+std::vector<std::string> shownRow(int id)
+{
+    const std::string digits = std::to_string(id);
+    return {std::string(6 - digits.size(), '0') + digits, "item " + digits, id % 3 == 0 ? "NULL" : "x"};
+}
+
+::testing::AssertionResult showsRow(const GridModel& model, int row, const std::vector<std::string>& want)
+{
+    for (int column = 0; column < static_cast<int>(want.size()); ++column) {
+        const std::string& text = want[static_cast<std::size_t>(column)];
+        if (model.cell(row, column) != text)
+            return ::testing::AssertionFailure() << "cell(" << row << ", " << column << ") is \""
+                                                 << model.cell(row, column) << "\", not \"" << text << "\"";
+        const QString shown = model.index(row, column).data().toString();
+        if (shown != QString::fromStdString(text))
+            return ::testing::AssertionFailure() << "data(" << row << ", " << column << ") is \"" << shown.toStdString()
+                                                 << "\", not \"" << text << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(GridModelTest, TakenRowsAreFormattedOnlyWhenACellIsRead)
+{
+    GridModel model(threeColumns());
+    Announcements seen(model);
+    int calls = 0;
+    constexpr int kRows = 200000;
+    model.takeRows(receivedRows(kRows), 4, CountingFormat{&calls});
+
+    EXPECT_EQ(calls, 0) << "taking rows over formats none of them";
+    EXPECT_EQ(model.rowCount(), kRows) << "taken rows are announced at once";
+    EXPECT_EQ(model.storedRows(), kRows);
+    ASSERT_EQ(seen.ranges.size(), 1u);
+    EXPECT_EQ(seen.ranges[0], std::make_pair(0, kRows - 1));
+
+    for (int row : {0, 1, 2, 3, 99999, kRows - 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(showsRow(model, row, shownRow(row)));
+    }
+    EXPECT_EQ(calls, 6 * 3 * 2) << "one call for each cell read, by cell() and by data()";
+    calls = 0;
+    EXPECT_EQ(model.index(5, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(calls, 0) << "only a cell's text needs the format";
+    EXPECT_EQ(model.cell(kRows, 0), "");
+    EXPECT_EQ(model.cell(0, 3), "");
+    EXPECT_EQ(calls, 0);
+
+    // Rows without a format would be read as rows of texts.
+    EXPECT_THROW(model.takeRows(receivedRows(3), 4, kiv::CellFormat()), std::invalid_argument);
+    EXPECT_EQ(model.storedRows(), kRows);
+}
+
+TEST(GridModelTest, AViewFormatsThePaintedCellsOnly)
+{
+    GridModel model(threeColumns());
+    int calls = 0;
+    constexpr int kRows = 100000;
+    model.takeRows(receivedRows(kRows), 4, CountingFormat{&calls});
+    QTableView view;
+    view.resize(300, 200);
+    view.setModel(&model);
+    view.show();
+    view.grab(); // paints
+    EXPECT_GT(calls, 0) << "the first screen was painted from the taken rows";
+    EXPECT_LT(calls, 3 * 200) << "no more than a few screens of cells";
+
+    calls = 0;
+    view.scrollToBottom();
+    view.grab();
+    EXPECT_GT(calls, 0);
+    EXPECT_LT(calls, 3 * 200) << "jumping to the end formats the last screen only";
+    view.setModel(nullptr);
+}
+
+// Rows of either kind in one grid, in the order they came: texts, taken
+// rows, texts again, and taken rows once more.
+TEST(GridModelTest, TakenRowsAndRowsOfTextsFollowEachOther)
+{
+    GridModel model(threeColumns());
+    Announcements seen(model);
+    int calls = 0;
+    model.appendRow({"t0", "first", "texts"});
+    model.appendRow({"t1", "  kept as given  ", ""});
+    // The pending rows of texts are announced before the taken ones.
+    model.takeRows(receivedRows(3000), 4, CountingFormat{&calls});
+    model.appendRow({"t2", "after", "taken"});
+    model.takeRows(kiv::PackedRows(), 4, CountingFormat{&calls});
+    model.takeRows(receivedRows(5, 70000), 4, CountingFormat{&calls});
+    model.appendRow({"t3", "last", "row"});
+    model.flush();
+
+    const std::vector<std::pair<int, int>> announced = {{0, 1}, {2, 3001}, {3002, 3002}, {3003, 3007}, {3008, 3008}};
+    EXPECT_EQ(seen.ranges, announced);
+    std::vector<std::vector<std::string>> expected = {{"t0", "first", "texts"}, {"t1", "  kept as given  ", ""}};
+    for (int id = 0; id < 3000; ++id)
+        expected.push_back(shownRow(id));
+    expected.push_back({"t2", "after", "taken"});
+    for (int id = 70000; id < 70005; ++id)
+        expected.push_back(shownRow(id));
+    expected.push_back({"t3", "last", "row"});
+    ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
+    // Backwards, from one kind to the other and back.
+    for (int row = model.rowCount() - 1; row >= 0; --row)
+        ASSERT_TRUE(showsRow(model, row, expected[static_cast<std::size_t>(row)])) << "row " << row;
+}
+
+TEST(GridModelTest, ClearDropsTakenRowsAndTheGridStartsAgain)
+{
+    GridModel model(threeColumns());
+    Announcements seen(model);
+    int calls = 0;
+    model.appendRow({"t0", "a", "b"});
+    model.takeRows(receivedRows(10), 4, CountingFormat{&calls});
+    ASSERT_TRUE(showsRow(model, 5, shownRow(4)));
+    model.clear();
+    EXPECT_EQ(seen.resets, 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.storedRows(), 0);
+    EXPECT_EQ(model.cell(5, 0), "");
+
+    // Taken rows first this time, after a refresh's clear; the row decoded
+    // before the clear is not shown again in place of the new one.
+    model.takeRows(receivedRows(10, 500), 4, CountingFormat{&calls});
+    EXPECT_TRUE(showsRow(model, 5, shownRow(505)));
+    model.appendRow({"t1", "c", "d"});
+    model.flush();
+    EXPECT_TRUE(showsRow(model, 10, {"t1", "c", "d"}));
 }
 
 // `bytes` bytes of valid UTF-8 that begin with `tag` (ASCII): one- to

@@ -1,6 +1,8 @@
 // Windows, controls and properties of the GUI kit, driven through the kit's
 // own calls and checked on the real Qt widgets.
 
+#include "core/packed_rows.h"
+#include "guikit/grid_take_rows.h"
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
 #include "support/test_db.h"
@@ -530,6 +532,68 @@ TEST_F(GridTest, RowsAppearInOneBatchBeforeTheNextPaint)
     addRows(2);
     EXPECT_EQ(gridItemCount("Test", "Grid_1"), 302) << "a grid operation announces pending rows first";
     EXPECT_EQ(insertions, 2);
+}
+
+// A grid that takes rows over as they were received, through the kit's names
+// as the program's refresh hands them over, among rows of texts.
+TEST_F(GridTest, TakesReceivedRowsOverAmongRowsOfTexts)
+{
+    // Rows of two fields, a code and a NULL or a name; the grid's five
+    // columns show the code zero-filled, the name or "-", and nothing else.
+    const auto received = [](int from, int count) {
+        PackedRows rows;
+        for (int code = from; code < from + count; ++code) {
+            const std::string text = std::to_string(code);
+            const char* fields[] = {text.c_str(), code % 2 ? "odd" : nullptr};
+            const unsigned long lengths[] = {text.size(), 3};
+            rows.append(fields, lengths, 2);
+        }
+        return rows;
+    };
+    const CellFormat format = [](const StoredRow& row, unsigned column, std::string& spare) -> std::string_view {
+        switch (column) {
+        case 0:
+            spare = std::string(4 - std::min<std::size_t>(4, row.fields[0].size()), '0') + std::string(row.fields[0]);
+            return spare;
+        case 1: return row.nulls[1] ? std::string_view("-") : row.fields[1];
+        default: return {};
+        }
+    };
+    show("Test");
+    gridAddItem("Test", "Grid_1", {"A", "text row", "", "", ""});
+    gridTakeRows("Test", "Grid_1", received(1, 2000), 2, format);
+    gridAddItem("Test", "Grid_1", {"Z", "text row", "", "", "9.99"});
+
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 2002);
+    EXPECT_EQ(gridCell("Test", "Grid_1", 1, 1), "A");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2, 1), "0001");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2, 2), "odd");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 3, 2), "-");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2001, 1), "2000");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2001, 5), "");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 2002, 5), "9.99");
+    EXPECT_EQ(view()->model()->index(1000, 0).data().toString(), "1000");
+    setGridValue("Test", "Grid_1", 2001);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 2001);
+    const QRect selected = view()->visualRect(view()->model()->index(2000, 0));
+    EXPECT_TRUE(view()->viewport()->rect().contains(selected)) << "scrolled into view";
+
+    // Emptied as a refresh empties it, then taken rows alone.
+    gridDeleteAllItems("Test", "Grid_1");
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 0);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 0);
+    gridTakeRows("Test", "Grid_1", received(7, 3), 2, format);
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 3);
+    EXPECT_EQ(gridCell("Test", "Grid_1", 1, 1), "0007");
+    EXPECT_EQ(gridCell("Test", "Grid_1", 3, 2), "odd");
+    setGridValue("Test", "Grid_1", 1);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 1);
+
+    // Closing the window takes the grid and the rows it holds with it.
+    QPointer<QAbstractItemModel> model = view()->model();
+    close("Test");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(model.isNull());
 }
 
 TEST_F(GridTest, AMillionRowsAndTheLastOneSelected)

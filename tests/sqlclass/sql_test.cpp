@@ -4,6 +4,7 @@
 
 #include "kivsql/sql.h"
 
+#include "core/packed_rows.h"
 #include "core/text.h"
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
@@ -944,6 +945,55 @@ TEST_F(SqlTest, AreaGivesOnlyTheObjectsOwnOpenArea)
     EXPECT_EQ(first.Area("mine"), nullptr) << "the alias now names the other object's area";
     ASSERT_NE(second.Area("mine"), nullptr);
     EXPECT_EQ(second.Area("mine")->field("two").number().toText(), "2");
+}
+
+// The program's list takes an area's rows over through the area that Area
+// gives: the rows leave the area as they were received, NULLs included, and
+// the area, left with none, still closes with the object.
+TEST_F(SqlTest, AreaGivesItsRowsAwayAndClosesAsBefore)
+{
+    seedThreeRows();
+    ASSERT_EQ(db.exec("INSERT INTO sql_items (code, stock, note) VALUES (4, NULL, '')"), 0u);
+    SQL& sql = make();
+    ASSERT_TRUE(sql.Select("SELECT code, note, stock FROM sql_items ORDER BY code", "items"));
+    kiv::WorkArea* area = sql.Area("items");
+    ASSERT_NE(area, nullptr);
+    area->skip(2); // a cursor anywhere: the rows go as a whole
+
+    kiv::PackedRows rows = area->takeRows();
+    EXPECT_EQ(area->rowCount(), 0u);
+    EXPECT_TRUE(area->eof());
+    EXPECT_EQ(area->fieldText(1), "") << "no view into the rows given away";
+    EXPECT_EQ(area->field("code").number().toText(), "0") << "the empty value of its column";
+    ASSERT_EQ(area->columnCount(), 3u);
+    EXPECT_EQ(area->columnIndex("stock"), 2);
+    EXPECT_EQ(area->takeRows().size(), 0u) << "given away once";
+
+    EXPECT_EQ(sql.CloseAreas(), 1);
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("items"), 0);
+    EXPECT_EQ(kiv::sqltab::currentArea(), nullptr);
+
+    // The rows outlive the area that received them.
+    const struct {
+        const char* code;
+        const char* note;
+        const char* stock; // nullptr: NULL
+    } expected[] = {{"1", "a", "10"}, {"2", "b", "20"}, {"3", "c", "30"}, {"4", "", nullptr}};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    std::size_t hint = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string_view fields[3];
+        bool nulls[3];
+        rows.decode(i, hint, fields, nulls, 3);
+        EXPECT_EQ(fields[0], expected[i].code);
+        EXPECT_EQ(fields[1], expected[i].note);
+        EXPECT_FALSE(nulls[1]) << "an empty text is not NULL";
+        EXPECT_EQ(nulls[2], expected[i].stock == nullptr);
+        if (expected[i].stock) {
+            EXPECT_EQ(fields[2], expected[i].stock);
+        }
+    }
 }
 
 TEST_F(SqlTest, ErrorNumberIsTheServersForEachKindOfFailure)
