@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -79,7 +80,12 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
 
+    // Digits gather in 64 bits, 18 at a time, and only then go into the
+    // 128-bit coefficient: a price or a count never needs the wide steps.
+    constexpr int kChunkDigits = 18;
     Int coefficient = 0;
+    std::uint64_t chunk = 0;
+    int chunkDigits = 0;
     int significant = 0;
     int fractionDigits = 0;
     bool anyDigit = false;
@@ -93,16 +99,27 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
         if (!isDigit(c))
             break;
         anyDigit = true;
-        if (coefficient != 0 || c != '0')
+        if (significant > 0 || c != '0')
             ++significant;
         if (significant > kMaxDigits)
             return std::nullopt;
-        coefficient = coefficient * 10 + (c - '0');
+        chunk = chunk * 10 + static_cast<std::uint64_t>(c - '0');
+        if (++chunkDigits == kChunkDigits) {
+            coefficient = coefficient * static_cast<Int>(1'000'000'000'000'000'000ULL) + static_cast<Int>(chunk);
+            chunk = 0;
+            chunkDigits = 0;
+        }
         if (inFraction)
             ++fractionDigits;
     }
     if (!anyDigit)
         return std::nullopt;
+    if (chunkDigits > 0) {
+        std::uint64_t scale = 1;
+        for (int d = 0; d < chunkDigits; ++d)
+            scale *= 10;
+        coefficient = coefficient * static_cast<Int>(scale) + static_cast<Int>(chunk);
+    }
 
     long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {

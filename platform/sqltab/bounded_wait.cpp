@@ -136,7 +136,8 @@ void abandon(MYSQL* mysql, const bounded::Step& step, int status)
         status = step(status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT));
 }
 
-bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded::Login* login, milliseconds bound);
+bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,
+                          milliseconds bound);
 
 // Asks the server, over a connection of its own, to end the connection
 // `thread`: whatever statement of it runs is stopped and rolled back, and
@@ -154,7 +155,8 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
         return events == 0 ? startConnect(&connected, helper.get(), login)
                            : mysql_real_connect_cont(&connected, helper.get(), events);
     };
-    if (runWithin(helper.get(), connect, nullptr, stoppingLimit()) != bounded::Ending::Finished || !connected)
+    if (runWithin(helper.get(), connect, connect(0), nullptr, stoppingLimit()) != bounded::Ending::Finished
+        || !connected)
         return false;
     keepNonBlocking(helper.get());
     const std::string kill = "KILL CONNECTION " + std::to_string(thread);
@@ -163,14 +165,15 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
         return events == 0 ? mysql_real_query_start(&failed, helper.get(), kill.data(), kill.size())
                            : mysql_real_query_cont(&failed, helper.get(), events);
     };
-    if (runWithin(helper.get(), query, nullptr, stoppingLimit()) != bounded::Ending::Finished)
+    if (runWithin(helper.get(), query, query(0), nullptr, stoppingLimit()) != bounded::Ending::Finished)
         return false;
     return failed == 0 || mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
 }
 
-bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded::Login* login, milliseconds bound)
+bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,
+                          milliseconds bound)
 {
-    int status = stepUntilEnded(mysql, step, step(0), bound);
+    status = stepUntilEnded(mysql, step, status, bound);
     if (status == 0)
         return bounded::Ending::Finished;
 
@@ -190,11 +193,19 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, const bounded
 
 namespace bounded {
 
-Ending run(MYSQL* mysql, const Step& step, const Login* login) { return runWithin(mysql, step, login, limit()); }
+Ending run(MYSQL* mysql, const Step& step, const Login* login)
+{
+    return runWithin(mysql, step, step(0), login, limit());
+}
+
+Ending resume(MYSQL* mysql, int status, const Step& step, const Login* login)
+{
+    return runWithin(mysql, step, status, login, limit());
+}
 
 Ending runConnect(MYSQL* mysql, const Step& step, milliseconds bound)
 {
-    return runWithin(mysql, step, nullptr, std::min(bound, limit()));
+    return runWithin(mysql, step, step(0), nullptr, std::min(bound, limit()));
 }
 
 std::string description(Ending ending)

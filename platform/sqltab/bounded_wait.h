@@ -40,6 +40,10 @@ using Step = std::function<int(int events)>;
 // its socket is shut down and every later call on it fails at once.
 Ending run(st_mysql* mysql, const Step& step, const Login* login);
 
+// The same for a call whose first step the caller took itself and which
+// waits for `status` (not 0); `step` is only given events.
+Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login);
+
 // Runs a connect, giving up after `bound` (or the wait limit, if shorter)
 // without an answer. Nothing of ours runs on the server yet: an ending
 // other than Finished is Stopped.

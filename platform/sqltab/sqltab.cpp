@@ -61,9 +61,16 @@ public:
     }
     bool fetchRow(MYSQL_RES* result, MYSQL_ROW& row)
     {
-        return finished([&](int events) {
-            return events == 0 ? mysql_fetch_row_start(&row, result) : mysql_fetch_row_cont(&row, result, events);
-        });
+        // Most rows are in the library's buffer already: the first step
+        // ends the call, with nothing to wait for and nothing to set up.
+        const int status = mysql_fetch_row_start(&row, result);
+        if (status == 0) {
+            ending_ = bounded::Ending::Finished;
+            return true;
+        }
+        ending_ = bounded::resume(
+            mysql_, status, [&](int events) { return mysql_fetch_row_cont(&row, result, events); }, login_);
+        return ending_ == bounded::Ending::Finished;
     }
 
     bounded::Ending ending() const { return ending_; }
