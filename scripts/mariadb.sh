@@ -50,13 +50,24 @@ mariadb_start() {
 _mariadb_init() {
   local datadir=$1
   mkdir -p "$datadir"
+  _mariadb_tmpdir "$datadir"
   [ ! -d "$datadir/mysql" ] || return 0
   if ! mariadb-install-db --no-defaults --datadir="$datadir" --user="${MARIADB_RUN_AS:-$(id -un)}" \
-    --auth-root-authentication-method=normal --skip-test-db \
+    --auth-root-authentication-method=normal --skip-test-db --tmpdir="${datadir%/}.tmp" \
     >"$datadir/install-db.log" 2>&1; then
     cat "$datadir/install-db.log" >&2
     return 1
   fi
+}
+
+# _mariadb_tmpdir DATADIR: makes DATADIR.tmp, the server's own directory for
+# temporary files. Servers that share /tmp clash there: the bootstraps of
+# servers initialised side by side name their temporary tables alike.
+_mariadb_tmpdir() {
+  local tmpdir=${1%/}.tmp
+  mkdir -p "$tmpdir"
+  chmod 700 "$tmpdir"
+  if [ -n "${MARIADB_RUN_AS:-}" ] && [ "$(id -u)" -eq 0 ]; then chown "$MARIADB_RUN_AS" "$tmpdir"; fi
 }
 
 # _mariadb_run DATADIR SOCKET [mariadbd options...]: mariadb_start without
@@ -67,7 +78,8 @@ _mariadb_run() {
   me=${MARIADB_RUN_AS:-$(id -un)}
   local opts=(--no-defaults)
   if [ "$(id -u)" -eq 0 ]; then opts+=(--user="$me"); fi
-  opts+=(--datadir="$datadir" --socket="$sock" --skip-networking
+  _mariadb_tmpdir "$datadir"
+  opts+=(--datadir="$datadir" --socket="$sock" --skip-networking --tmpdir="${datadir%/}.tmp"
     --pid-file="$datadir/mariadbd.pid" --log-error="$datadir/mariadbd.err"
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
     --max-length-for-sort-data=2048 --sort-buffer-size=8M
