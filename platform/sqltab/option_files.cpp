@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace kiv::sqltab {
 
@@ -108,10 +109,20 @@ void applyOption(std::string name, const std::optional<std::string>& value, cons
         name.erase(0, 7);
     }
 
-    auto text = [&](std::string& field) {
-        if (setting)
-            field = *setting;
+    // The options that name a file or a list, taken as written.
+    static constexpr std::pair<std::string_view, std::string ClientOptions::*> kTexts[] = {
+        {"ssl-ca", &ClientOptions::sslCa},           {"ssl-capath", &ClientOptions::sslCapath},
+        {"ssl-cert", &ClientOptions::sslCert},       {"ssl-key", &ClientOptions::sslKey},
+        {"ssl-cipher", &ClientOptions::sslCipher},   {"ssl-crl", &ClientOptions::sslCrl},
+        {"ssl-crlpath", &ClientOptions::sslCrlpath}, {"tls-version", &ClientOptions::tlsVersion},
     };
+    for (const auto& [textName, field] : kTexts) {
+        if (name == textName) {
+            if (setting)
+                options.*field = *setting;
+            return;
+        }
+    }
     if (name == "port") {
         unsigned port = 0;
         if (!setting || !parseWhole(*setting, 65535, port) || port == 0)
@@ -129,22 +140,6 @@ void applyOption(std::string name, const std::optional<std::string>& value, cons
         options.ssl = switchValue(setting);
     } else if (name == "ssl-verify-server-cert") {
         options.verifyServerCert = switchValue(setting);
-    } else if (name == "ssl-ca") {
-        text(options.sslCa);
-    } else if (name == "ssl-capath") {
-        text(options.sslCapath);
-    } else if (name == "ssl-cert") {
-        text(options.sslCert);
-    } else if (name == "ssl-key") {
-        text(options.sslKey);
-    } else if (name == "ssl-cipher") {
-        text(options.sslCipher);
-    } else if (name == "ssl-crl") {
-        text(options.sslCrl);
-    } else if (name == "ssl-crlpath") {
-        text(options.sslCrlpath);
-    } else if (name == "tls-version") {
-        text(options.tlsVersion);
     }
 }
 
