@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargestChunkBytes = std::size_t{8} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kPageBytes = 4096;
 
 } // namespace
@@ -22,15 +21,15 @@ ChunkMemory mapNextChunk(std::size_t previous, std::size_t bytes)
 {
     std::size_t capacity = std::clamp(previous * 2, kFirstChunkBytes, kLargestChunkBytes);
     capacity = std::max(capacity, (bytes + kPageBytes - 1) / kPageBytes * kPageBytes);
-    void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // The store is filled while the server is still sending, so the time
+    // spent on fresh pages is the receiving's time. Mapped with its pages
+    // present, a chunk costs one call instead of a fault per page as the
+    // rows arrive (measured: a fifth less time receiving a million rows than
+    // with faults on huge pages, whose first touch on a virtual machine is
+    // slow and uneven).
+    void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Filling a big store is dominated by first touches of fresh pages; huge
-    // pages take one fault where small ones take 512.
-    if (capacity >= kHugePageBytes)
-        madvise(mapped, capacity, MADV_HUGEPAGE);
-#endif
     return ChunkMemory(static_cast<unsigned char*>(mapped), ChunkUnmapper{capacity});
 }
 

@@ -75,6 +75,36 @@ Decimal Decimal::fromUnsigned(std::uint64_t value)
 
 std::optional<Decimal> Decimal::parse(std::string_view text)
 {
+    // Counts and prices, as the server writes them: an optional sign, digits
+    // and at most one point, no exponent, 19 characters at most. Their
+    // digits fit 64 bits, so one pass gathers them with nothing to check.
+    if (text.size() <= 19) {
+        std::size_t i = 0;
+        const bool negative = !text.empty() && text[0] == '-';
+        if (negative || (!text.empty() && text[0] == '+'))
+            ++i;
+        std::uint64_t digits = 0;
+        std::size_t point = std::string_view::npos;
+        bool anyDigit = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (isDigit(c)) {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                anyDigit = true;
+            } else if (c == '.' && point == std::string_view::npos) {
+                point = i;
+            } else {
+                break;
+            }
+        }
+        if (i == text.size() && anyDigit) {
+            Decimal d;
+            d.coefficient_ = negative ? -static_cast<Int>(digits) : static_cast<Int>(digits);
+            d.scale_ = point == std::string_view::npos ? 0 : static_cast<int>(text.size() - 1 - point);
+            return d;
+        }
+    }
+
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

@@ -43,9 +43,32 @@ TEST(Decimal, ParsesColumnValuesDigitForDigit)
     }
 }
 
+// Short plain texts (up to 19 characters, no exponent) take a fast way;
+// the same text with "e0" behind it takes the general one, and both must
+// read the same value with the same decimals, at the fast way's edges too.
+TEST(Decimal, ShortPlainTextsReadAsTheGeneralWayReadsThem)
+{
+    for (const char* input : {"0", "-0", "+0", "-0.00", "0.", "-.5", "+.25", "007", "000000000000000000.1",
+                              "9999999999999999999", "-999999999999999999", "999999999999999999.",
+                              "12345678901234567.5", "-1234567890123456.78", ".0000000000000000001",
+                              "4294967295", "42.00"}) {
+        SCOPED_TRACE(input);
+        const auto fast = Decimal::parse(input);
+        const auto general = Decimal::parse(std::string(input) + "e0");
+        ASSERT_TRUE(fast.has_value());
+        ASSERT_TRUE(general.has_value());
+        EXPECT_EQ(fast->toText(), general->toText());
+        EXPECT_EQ(fast->decimals(), general->decimals());
+        EXPECT_EQ(*fast, *general);
+    }
+    EXPECT_EQ(Decimal::parse("9999999999999999999")->toText(), "9999999999999999999");
+    EXPECT_EQ(Decimal::parse("-0.00")->toText(), "0.00");
+}
+
 TEST(Decimal, RejectsWhatIsNotANumber)
 {
-    for (const char* input : {"", "-", ".", "abc", "1.2.3", "12 ", " 12", "1e", "1e+", "0x10", "1,5",
+    for (const char* input : {"", "-", "+", ".", "-.", "+-1", "--1", "1-", "1.2.", "..5", "1 ", "abc", "1.2.3",
+                              "12 ", " 12", "1e", "1e+", "0x10", "1,5",
                               "123456789012345678901234567890123456789" /* 39 digits */}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(Decimal::parse(input).has_value());
