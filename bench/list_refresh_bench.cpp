@@ -31,7 +31,7 @@ constexpr std::size_t kSizes[] = {10'000, 100'000, 1'000'000};
 struct Options {
     std::size_t maxRows = 1'000'000;
     bool onlySize = false; // --rows: that size alone
-    int runs = 5;
+    int runs = 7;
     int startupRuns = 11;
 };
 

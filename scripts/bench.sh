@@ -39,6 +39,21 @@ sock=$tmp/s.sock
 # million-row table, so that no run reads it from disk.
 mariadb_start "$tmp/data" "$sock" --innodb-buffer-pool-size=1G
 
+# The server on a CPU of its own, the benchmark and its routes on the
+# others. Left to the scheduler, the server thread that sorts and sends for
+# a route and the route's process sometimes share a CPU and sometimes not,
+# and on a virtual machine one CPU can run much slower than another for a
+# while: a million-row route's time swung by half from process to process.
+# Pinned, every route meets the same placement. Needs two CPUs numbered from 0.
+pin=()
+cpus=$(nproc)
+if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
+  taskset -a -p -c $((cpus - 1)) "$(cat "$tmp/data/mariadbd.pid")" >/dev/null
+  pin=(taskset -c "0-$((cpus - 2))")
+else
+  echo "not pinning the server and the routes to CPUs of their own (fewer than two, or not numbered from 0)" >&2
+fi
+
 pw=$(mariadb_password)
 mariadb_app_db "$sock" kivtest_db kiv "$pw"
 
@@ -51,4 +66,4 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/work"
 # The program's start-up reads its settings files from the working
 # directory: an empty one, so that nothing of the caller's is read.
 cd "$tmp/work"
-"$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@"
+"${pin[@]}" "$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@"
