@@ -48,10 +48,10 @@ TEST(Decimal, ParsesColumnValuesDigitForDigit)
 // read the same value with the same decimals, at the fast way's edges too.
 TEST(Decimal, ShortPlainTextsReadAsTheGeneralWayReadsThem)
 {
-    for (const char* input : {"0", "-0", "+0", "-0.00", "0.", "-.5", "+.25", "007", "000000000000000000.1",
-                              "9999999999999999999", "-999999999999999999", "999999999999999999.",
-                              "12345678901234567.5", "-1234567890123456.78", ".0000000000000000001",
-                              "4294967295", "42.00"}) {
+    for (const char* input :
+         {"0", "-0", "+0", "-0.00", "0.", "-.5", "+.25", "007", "000000000000000000.1", "9999999999999999999",
+          "-999999999999999999", "999999999999999999.", "12345678901234567.5", "-1234567890123456.78",
+          ".0000000000000000001", "4294967295", "42.00"}) {
         SCOPED_TRACE(input);
         const auto fast = Decimal::parse(input);
         const auto general = Decimal::parse(std::string(input) + "e0");
@@ -67,9 +67,11 @@ TEST(Decimal, ShortPlainTextsReadAsTheGeneralWayReadsThem)
 
 TEST(Decimal, RejectsWhatIsNotANumber)
 {
-    for (const char* input : {"", "-", "+", ".", "-.", "+-1", "--1", "1-", "1.2.", "..5", "1 ", "abc", "1.2.3",
-                              "12 ", " 12", "1e", "1e+", "0x10", "1,5",
-                              "123456789012345678901234567890123456789" /* 39 digits */}) {
+    for (const char* input :
+         {"",    "-",   "+",     ".",    "-.",
+          "+-1", "--1", "1-",    "1.2.", "..5",
+          "1 ",  "abc", "1.2.3", "12 ",  " 12",
+          "1e",  "1e+", "0x10",  "1,5",  "123456789012345678901234567890123456789" /* 39 digits */}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(Decimal::parse(input).has_value());
     }
