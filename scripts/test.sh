@@ -138,10 +138,13 @@ scripts/check-installed.sh "$build" "$tmp/installed" || failed+=("installed pack
 scripts/check-deb.sh "$build" "$tmp/deb" || failed+=("Debian package (scripts/check-deb.sh)")
 
 # In its own process group, so that an interrupt reaches the trap at once and
-# the trap can end ctest together with the test it runs.
+# the trap can end ctest together with the test it runs. A case that hangs
+# (a GUI test facing a box it does not expect waits for ever) fails after five
+# minutes instead of CTest's default 25; the slowest case takes about 35 s
+# under the sanitizers.
 run_ctest() {
   local status=0
-  setsid ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 "${@:2}" &
+  setsid ctest --test-dir "$1" --output-on-failure --no-tests=error --timeout 300 -j2 "${@:2}" &
   ctest_pid=$!
   wait "$ctest_pid" || status=$?
   ctest_pid=''
