@@ -15,7 +15,7 @@ case $use in
   *) echo "usage: $0 [run|test|bench|screenshots]" >&2; exit 2 ;;
 esac
 
-pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
+pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev libssl-dev
   mariadb-server mariadb-client fonts-liberation2 qt6-translations-l10n
   libgtest-dev googletest)
 if [ "$use" = bench ]; then pkgs+=(libqt6sql6-mysql); fi

@@ -1,7 +1,9 @@
 #include "sqltab/bounded_wait.h"
 
-#include "kivsql/process_language.h"
+#include "sqltab/connect_attempt.h"
+#include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
+#include "sqltab/tls_errors.h"
 
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -32,8 +34,13 @@ constexpr milliseconds kQuietWait{40};
 // How often the windows are given their turn during a longer wait.
 constexpr milliseconds kRepaintEvery{30};
 
+// A year: longer means "never give up" to a user, and the deadlines the
+// waits compute from the limit stay far from the clock's range.
+constexpr milliseconds kLongestWaitLimit = std::chrono::hours(24 * 365);
+
 // The environment can set the limit without a rebuild; a value that is not a
-// positive number of seconds leaves the default.
+// positive number of seconds leaves the default, a longer one than a year
+// counts as a year.
 milliseconds limitFromEnvironment()
 {
     const char* text = std::getenv("KIVSQL_WAIT_SECONDS");
@@ -41,8 +48,10 @@ milliseconds limitFromEnvironment()
         return kDefaultWaitLimit;
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86'400.0 * 365)
+    if (*end != '\0' || std::isnan(seconds) || seconds <= 0)
         return kDefaultWaitLimit;
+    if (seconds >= static_cast<double>(kLongestWaitLimit.count()) / 1000)
+        return kLongestWaitLimit;
     return milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
@@ -145,21 +154,14 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, c
 // confirmed, or said that no such connection is left.
 bool killConnection(const bounded::Login& login, unsigned long thread)
 {
-    MYSQL* created = mysql_init(nullptr);
-    ConnectionHandle helper(created);
+    // Connected as the driver's own connections are: the same route, the
+    // same TLS settings, the same refusals.
+    const ConnectResult connected = connectWithin(login, stoppingLimit());
+    const ConnectionHandle& helper = connected.handle;
     if (!helper)
         return false;
-    prepareHandle(helper.get(), login);
-    MYSQL* connected = nullptr;
-    const bounded::Step connect = [&](int events) {
-        return events == 0 ? startConnect(&connected, helper.get(), login)
-                           : mysql_real_connect_cont(&connected, helper.get(), events);
-    };
-    if (runWithin(helper.get(), connect, connect(0), nullptr, stoppingLimit()) != bounded::Ending::Finished
-        || !connected)
-        return false;
-    keepNonBlocking(helper.get());
     const std::string kill = "KILL CONNECTION " + std::to_string(thread);
+    clearTlsErrors();
     int failed = 0;
     const bounded::Step query = [&](int events) {
         return events == 0 ? mysql_real_query_start(&failed, helper.get(), kill.data(), kill.size())
@@ -203,37 +205,35 @@ Ending resume(MYSQL* mysql, int status, const Step& step, const Login* login)
     return runWithin(mysql, step, status, login, limit());
 }
 
-Ending runConnect(MYSQL* mysql, const Step& step, milliseconds bound)
+bool waitWithWindows(const std::function<bool(milliseconds)>& finished, Clock::time_point deadline)
 {
-    return runWithin(mysql, step, step(0), nullptr, std::min(bound, limit()));
+    const Clock::time_point start = Clock::now();
+    milliseconds slice = kQuietWait;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return finished(milliseconds(0));
+        if (finished(std::min(slice, std::chrono::ceil<milliseconds>(deadline - now))))
+            return true;
+        if (Clock::now() - start >= kQuietWait && idleHook())
+            idleHook()();
+        slice = kRepaintEvery;
+    }
 }
 
 std::string description(Ending ending)
 {
-    const long long tenths = (limit().count() + 99) / 100;
-    const bool spanish = isLanguage(processLanguage(), "ES");
-    std::string count = std::to_string(tenths / 10);
-    if (tenths % 10 != 0)
-        count += (spanish ? "," : ".") + std::to_string(tenths % 10);
     switch (ending) {
     case Ending::Finished: return {};
-    case Ending::Stopped:
-        return spanish ? "El servidor no ha respondido en " + count + " s; la operación se ha cancelado."
-                       : "The server did not answer within " + count + " s; the operation was cancelled.";
-    case Ending::MayStillRun:
-        return spanish ? "El servidor no ha respondido en " + count
-                             + " s y no se ha podido cancelar la sentencia: puede ejecutarse todavía cuando el "
-                               "servidor vuelva a responder."
-                       : "The server did not answer within " + count
-                             + " s and the statement could not be cancelled: it may still run when the server "
-                               "answers again.";
+    case Ending::Stopped: return driverText(DriverText::StoppedAfter, secondsText(limit()));
+    case Ending::MayStillRun: return driverText(DriverText::MayStillRunAfter, secondsText(limit()));
     }
     return {};
 }
 
 } // namespace bounded
 
-void setWaitLimit(milliseconds waitLimit) { limit() = std::max(waitLimit, milliseconds(1)); }
+void setWaitLimit(milliseconds waitLimit) { limit() = std::clamp(waitLimit, milliseconds(1), kLongestWaitLimit); }
 
 milliseconds waitLimit() { return limit(); }
 

@@ -44,10 +44,11 @@ Ending run(st_mysql* mysql, const Step& step, const Login* login);
 // waits for `status` (not 0); `step` is only given events.
 Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login);
 
-// Runs a connect, giving up after `bound` (or the wait limit, if shorter)
-// without an answer. Nothing of ours runs on the server yet: an ending
-// other than Finished is Stopped.
-Ending runConnect(st_mysql* mysql, const Step& step, std::chrono::milliseconds bound);
+// Waits until `finished` (given how long it may block) says so or the
+// deadline passes, letting the windows repaint after the first moment. True
+// when finished.
+bool waitWithWindows(const std::function<bool(std::chrono::milliseconds)>& finished,
+                     std::chrono::steady_clock::time_point deadline);
 
 // The description of an ending other than Finished, in the process language.
 std::string description(Ending ending);

@@ -16,6 +16,11 @@ const char* orNull(const std::string& text) { return text.empty() ? nullptr : te
 
 bool Login::overTcp() const { return port != 0 || (!host.empty() && host != "localhost"); }
 
+bool Login::encryptsWhenOffered() const
+{
+    return overTcp() && (options.ssl.value_or(true) || options.verifyServerCert);
+}
+
 std::chrono::seconds Login::connectTimeout() const
 {
     const unsigned seconds = options.connectTimeout.value_or(0);
@@ -40,25 +45,23 @@ void prepareHandle(MYSQL* mysql, const Login& login)
         const unsigned int tcp = MYSQL_PROTOCOL_TCP;
         mysql_options(mysql, MYSQL_OPT_PROTOCOL, &tcp);
     }
-    if (!login.overTcp())
+    if (!login.encryptsWhenOffered())
         return;
     const ClientOptions& options = login.options;
-    // Over TCP the connection is encrypted whenever the server offers TLS,
-    // unless the option files say skip-ssl; the certificate is checked as
-    // they ask (a CA given: its chain; ssl-verify-server-cert: the host name
-    // too, and a server without TLS is refused).
-    if (options.ssl.value_or(true) || options.verifyServerCert) {
-        mysql_ssl_set(mysql, orNull(options.sslKey), orNull(options.sslCert), orNull(options.sslCa),
-                      orNull(options.sslCapath), orNull(options.sslCipher));
-        if (!options.sslCrl.empty())
-            mysql_optionsv(mysql, MYSQL_OPT_SSL_CRL, options.sslCrl.c_str());
-        if (!options.sslCrlpath.empty())
-            mysql_optionsv(mysql, MYSQL_OPT_SSL_CRLPATH, options.sslCrlpath.c_str());
-        if (!options.tlsVersion.empty())
-            mysql_optionsv(mysql, MARIADB_OPT_TLS_VERSION, options.tlsVersion.c_str());
-        const my_bool verify = options.verifyServerCert ? 1 : 0;
-        mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    }
+    // The certificate is checked as the option files ask: a CA given, its
+    // chain; ssl-verify-server-cert, the host name too. A server that offers
+    // no TLS where they ask for it is refused before the library answers its
+    // greeting (connect_attempt.cpp).
+    mysql_ssl_set(mysql, orNull(options.sslKey), orNull(options.sslCert), orNull(options.sslCa),
+                  orNull(options.sslCapath), orNull(options.sslCipher));
+    if (!options.sslCrl.empty())
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_CRL, options.sslCrl.c_str());
+    if (!options.sslCrlpath.empty())
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_CRLPATH, options.sslCrlpath.c_str());
+    if (!options.tlsVersion.empty())
+        mysql_optionsv(mysql, MARIADB_OPT_TLS_VERSION, options.tlsVersion.c_str());
+    const my_bool verify = options.verifyServerCert ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
 }
 
 int startConnect(MYSQL** connected, MYSQL* mysql, const Login& login)

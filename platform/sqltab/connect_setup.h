@@ -24,6 +24,9 @@ struct Login {
     // Over TCP, rather than the local socket: a port given, or a host other
     // than "localhost" (the library's rule for a host without a port).
     bool overTcp() const;
+    // TLS is taken when the server offers it: over TCP, unless the option
+    // files switch it off (and then still when they ask for verification).
+    bool encryptsWhenOffered() const;
     // The connect timeout: the option files' connect-timeout, else 10 s.
     std::chrono::seconds connectTimeout() const;
 };

@@ -2,6 +2,7 @@
 
 #include "core/date_text.h"
 #include "core/text.h"
+#include "sqltab/driver_texts.h"
 
 #include <mysql.h>
 
@@ -115,7 +116,7 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MY
         while (MYSQL_ROW row = nextRow())
             rows_.append(row, mysql_fetch_lengths(result), fieldCount);
     } catch (const std::bad_alloc&) {
-        throw OpenError("MySQL client ran out of memory");
+        throw OpenError(driverText(DriverText::OutOfMemory));
     }
     // No more rows either means the end or that they stopped coming.
     if (mysql_errno(mysql) != 0)

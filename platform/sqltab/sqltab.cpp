@@ -1,18 +1,18 @@
 #include "sqltab/sqltab.h"
 
 #include "core/text.h"
-#include "kivsql/process_language.h"
 #include "sqltab/bounded_wait.h"
-#include "sqltab/connect_setup.h"
+#include "sqltab/connect_attempt.h"
+#include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/mysql_work_area.h"
 #include "sqltab/registry.h"
 #include "sqltab/server_list.h"
+#include "sqltab/tls_errors.h"
 
 #include <errmsg.h>
 #include <mysql.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +40,7 @@ public:
 
     bool query(std::string_view text, int& failed)
     {
+        clearTlsErrors();
         return finished([&](int events) {
             return events == 0 ? mysql_real_query_start(&failed, mysql_, text.data(), text.size())
                                : mysql_real_query_cont(&failed, mysql_, events);
@@ -181,95 +182,6 @@ bool isValidAlias(std::string_view alias)
     return true;
 }
 
-std::string standardText(const char* english, const char* spanish)
-{
-    return isLanguage(processLanguage(), "ES") ? spanish : english;
-}
-
-// A TLS failure of the client library, with what the option files asked
-// for, so that the user learns which check refused the server.
-std::string tlsFailure(const Login& how, const std::string& reason)
-{
-    const ClientOptions& options = how.options;
-    std::string asked;
-    if (!options.sslCa.empty())
-        asked = "a certificate signed by the CA in " + options.sslCa;
-    else if (!options.sslCapath.empty())
-        asked = "a certificate signed by a CA in " + options.sslCapath;
-    else if (options.verifyServerCert)
-        asked = "a certificate signed by a CA this system trusts";
-    if (options.verifyServerCert)
-        asked += ", issued for \"" + how.host + "\"";
-    if (asked.empty())
-        return reason;
-    return reason + standardText(" (the MySQL option files ask for ", " (los ficheros de opciones de MySQL piden ")
-           + asked + ")";
-}
-
-struct Attempt {
-    ConnectionHandle handle; // set when connected
-    Login login;
-    unsigned errorNumber = 0;
-    std::string errorText;
-};
-
-// One entry of the server setting, within its connect timeout.
-Attempt connectTo(Login login)
-{
-    Attempt attempt{nullptr, std::move(login), 0, {}};
-    ConnectionHandle handle(mysql_init(nullptr));
-    if (!handle) {
-        attempt.errorNumber = CR_OUT_OF_MEMORY;
-        attempt.errorText = "MySQL client ran out of memory";
-        return attempt;
-    }
-    const Login& how = attempt.login;
-    prepareHandle(handle.get(), how);
-    MYSQL* connected = nullptr;
-    const std::chrono::milliseconds bound = std::min<std::chrono::milliseconds>(how.connectTimeout(), waitLimit());
-    const auto start = std::chrono::steady_clock::now();
-    const bounded::Ending ending = bounded::runConnect(
-        handle.get(),
-        [&](int events) {
-            return events == 0 ? startConnect(&connected, handle.get(), how)
-                               : mysql_real_connect_cont(&connected, handle.get(), events);
-        },
-        bound);
-    if (ending != bounded::Ending::Finished || !connected) {
-        attempt.errorNumber = mysql_errno(handle.get());
-        attempt.errorText = mysql_error(handle.get());
-        if (attempt.errorNumber == CR_SSL_CONNECTION_ERROR)
-            attempt.errorText = tlsFailure(how, attempt.errorText);
-        // Given up, by the driver or by the library's own connect timeout:
-        // say how long the server was given.
-        const bool timedOut = ending != bounded::Ending::Finished
-                              || std::chrono::steady_clock::now() - start >= bound - std::chrono::milliseconds(50);
-        if (timedOut) {
-            if (attempt.errorNumber == 0)
-                attempt.errorNumber = CR_CONNECTION_ERROR;
-            std::string seconds = std::to_string(bound.count() / 1000);
-            if (bound.count() % 1000 != 0)
-                seconds += "." + std::to_string(bound.count() % 1000 / 100);
-            attempt.errorText = standardText("No answer from the server within ", "El servidor no ha respondido en ")
-                                + seconds + " s"
-                                + (attempt.errorText.empty() ? std::string() : " (" + attempt.errorText + ")");
-        }
-        return attempt;
-    }
-    keepNonBlocking(handle.get());
-    // TLS was asked for in the option files but the server offers none:
-    // refused before any statement of ours is sent. (With verification
-    // asked for, the client library refuses already in the handshake.)
-    if (how.overTcp() && how.options.asksForTls() && !mysql_get_ssl_cipher(handle.get())) {
-        attempt.errorNumber = CR_SSL_CONNECTION_ERROR;
-        attempt.errorText = standardText("The server offers no TLS, which the MySQL option files ask for",
-                                         "El servidor no ofrece TLS, que piden los ficheros de opciones de MySQL");
-        return attempt;
-    }
-    attempt.handle = std::move(handle);
-    return attempt;
-}
-
 } // namespace
 
 int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
@@ -282,7 +194,7 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
     // before the NUL: as another user, or with another password.
     if (holdsNul(server) || holdsNul(user) || holdsNul(password) || holdsNul(database)) {
         registry().lastRequest().errorNumber = CR_UNKNOWN_ERROR;
-        registry().lastRequest().errorText = "A connection setting holds a NUL byte";
+        registry().lastRequest().errorText = driverText(DriverText::SettingHoldsNul);
         return 0;
     }
 
@@ -304,9 +216,9 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
     std::string failures;
     for (const ServerEntry& entry : servers.entries) {
         Login login{entry.host, entry.port, std::string(user), std::string(password), std::string(database), options};
-        Attempt attempt = connectTo(std::move(login));
+        ConnectResult attempt = connectWithin(login, login.connectTimeout());
         if (attempt.handle)
-            return registry().addConnection(std::move(attempt.handle), std::move(attempt.login));
+            return registry().addConnection(std::move(attempt.handle), std::move(login));
         registry().lastRequest().errorNumber = attempt.errorNumber;
         if (servers.entries.size() == 1) {
             failures = std::move(attempt.errorText);
@@ -442,9 +354,9 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     if (!area)
         throw OpenError("");
     if (!isValidAlias(alias))
-        throw OpenError(standardText("Illegal characters in alias", "Alias con caracteres no válidos"));
+        throw OpenError(driverText(DriverText::IllegalAlias));
     if (registry().areaOfAlias(alias) != 0)
-        throw OpenError(standardText("Alias already in use", "Alias actualmente en uso"));
+        throw OpenError(driverText(DriverText::AliasInUse));
     registry().addArea(std::move(area));
 }
 

@@ -44,6 +44,7 @@ private:
 // (its connection killed from a second one), so that nothing of it runs
 // afterwards, and fails with a description that says so. Waiting rows that
 // keep coming never give up: the limit is on silence, not on the whole call.
+// A limit under a millisecond counts as one, one over a year as a year.
 void setWaitLimit(std::chrono::milliseconds limit);
 std::chrono::milliseconds waitLimit();
 

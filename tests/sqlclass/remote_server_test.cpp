@@ -1,12 +1,17 @@
 // The class against servers reached over TCP: the test command's server with
 // TLS (certificates of its own CA), one without TLS, a listener of the test's
-// own that never answers, and lists of them. Each test names the one option
+// own that never answers, rogue servers and proxies of the test's own
+// (tcp_peers.h), and lists of them. Each test names the one option
 // file the driver reads (KIVSQL_OPTION_FILE), so that nothing of the user's
 // own option files counts.
+#include "kivsql/process_language.h"
 #include "kivsql/sql.h"
 #include "support/test_db.h"
+#include "tcp_peers.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -142,27 +147,144 @@ TEST_F(RemoteServerTest, TcpIsEncryptedWheneverTheServerOffersTls)
     EXPECT_EQ(cipher(connect(tlsServer())), "") << "skip-ssl turns it off";
 }
 
-TEST_F(RemoteServerTest, AServerWithoutTlsIsRefusedWhenTheOptionFilesAskForIt)
+// A server without TLS, a rogue server that offers none, and a proxy that
+// takes the offer out of the real server's greeting: where the option files
+// ask for TLS, the client answers none of them, so that not even the user
+// name leaves, and no session is left for a proxy to use.
+TEST_F(RemoteServerTest, NothingOfTheLoginGoesWhereTlsIsAskedForAndNotOffered)
 {
     const std::string ca = environment("KIVTEST_CA");
+    const std::string asks[] = {"ssl\n", "ssl-ca=" + ca + "\n", "ssl-verify-server-cert\nssl-ca=" + ca + "\n"};
+    for (const std::string& lines : asks) {
+        SCOPED_TRACE(lines);
+        useOptions(lines);
+        kivtest::RogueServer rogue(false);
+        kivtest::ServerProxy stripping(std::stoul(environment("KIVTEST_TLS_PORT")), 0, false);
+        for (const std::string& server : {plainServer(), rogue.server(), stripping.server()}) {
+            SCOPED_TRACE(server);
+            SQL& sql = connect(server, false);
+            EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+            EXPECT_NE(sql.cErrorDetail().find("offers no TLS"), std::string::npos) << sql.cErrorDetail();
+            EXPECT_EQ(sql.nErrorNumber(), 2026u) << "the client library's TLS error";
+            // Nothing can be sent on it: the object has no connection.
+            EXPECT_FALSE(sql.Exec("SELECT 1"));
+        }
+        ASSERT_EQ(rogue.connections(), 1u);
+        EXPECT_EQ(rogue.received(0), "");
+        ASSERT_EQ(stripping.connections(), 1u);
+        EXPECT_EQ(stripping.received(0), "") << "relayed to the server, which would have logged the user in";
+    }
+}
+
+// Without TLS a server may still ask to switch to a login that sends the
+// password as it is (or encrypted with a key the server itself hands out).
+TEST_F(RemoteServerTest, WithoutTlsNoLoginThatSendsThePasswordItselfIsAllowed)
+{
+    for (const char* login : {"mysql_clear_password", "dialog", "sha256_password", "caching_sha2_password"}) {
+        SCOPED_TRACE(login);
+        kivtest::RogueServer rogue(false, login);
+        SQL& sql = connect(rogue.server(), false);
+        EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+        EXPECT_EQ(sql.nErrorNumber(), 5010u) << sql.cErrorDetail();
+        EXPECT_NE(sql.cErrorDetail().find("sends the password itself"), std::string::npos) << sql.cErrorDetail();
+        ASSERT_EQ(rogue.connections(), 1u);
+        const std::string sent = rogue.received(0);
+        EXPECT_NE(sent.find(TestServer::user()), std::string::npos) << "the login (with a scramble) did go out";
+        EXPECT_EQ(sent.find(TestServer::password()), std::string::npos) << "the password itself went out";
+    }
+}
+
+// The second connection that stops a statement after the wait limit is held
+// to the same checks: a path that takes the TLS offer out of its greeting
+// gets nothing of it, and the user learns that the statement may still run.
+TEST_F(RemoteServerTest, TheConnectionThatStopsAStatementIsRefusedWithoutTlsToo)
+{
+    useOptions("ssl-ca=" + environment("KIVTEST_CA") + "\n");
+    kivtest::ServerProxy proxy(std::stoul(environment("KIVTEST_TLS_PORT")), 1, false);
+    SQL& sql = connect(proxy.server());
+    EXPECT_NE(cipher(sql), "");
+    SQL::SetWaitLimit(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(sql.Exec("SELECT SLEEP(20) AS kiv_stripped_stop"));
+    EXPECT_NE(sql.cErrorDesc().find("could not be cancelled"), std::string::npos) << sql.cErrorDesc();
+    ASSERT_EQ(proxy.connections(), 2u);
+    EXPECT_EQ(proxy.received(1), "");
+
+    // The statement is stopped here instead, so that it leaves nothing behind.
+    SQL::SetWaitLimit(std::chrono::seconds(30));
+    SQL& direct = connect(tlsServer());
+    const std::string id = scalar(direct, "SELECT IFNULL(MAX(ID), 0) FROM information_schema.PROCESSLIST WHERE INFO "
+                                          "LIKE '%kiv_stripped_stop%' AND INFO NOT LIKE '%PROCESSLIST%'");
+    EXPECT_NE(id, "0") << "the statement was running: it could not be stopped";
+    if (id != "0") {
+        EXPECT_TRUE(direct.Exec("KILL QUERY " + id)) << direct.cErrorDesc();
+    }
+}
+
+// The TLS handshake runs inside the client library; a server (or a path)
+// that lets it trickle must not hold the program beyond its connect timeout.
+TEST_F(RemoteServerTest, ATlsHandshakeThatTricklesEndsWithinTheConnectTimeoutWhileTheWindowsRepaint)
+{
+    useOptions("connect-timeout=2\nssl-ca=" + environment("KIVTEST_CA") + "\n");
+    kivtest::ServerProxy trickle(std::stoul(environment("KIVTEST_TLS_PORT")), -1, true);
+    bool timerRan = false;
+    QTimer::singleShot(700, [&] { timerRan = true; });
+    const Clock::time_point start = Clock::now();
+    SQL& sql = connect(trickle.server(), false);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(took, 1.8);
+    EXPECT_LT(took, 4.0);
+    EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
+    EXPECT_NE(sql.cErrorDetail().find("within 2 s"), std::string::npos) << sql.cErrorDetail();
+    EXPECT_TRUE(timerRan) << "the windows were not served while the program waited";
+}
+
+// Every text of a connection or a wait is in the process language alone,
+// and its seconds are written the language's way.
+TEST_F(RemoteServerTest, EachTextSpeaksOneLanguageAndWritesSecondsItsWay)
+{
     struct Case {
-        std::string lines;
-        const char* reasonPart;
+        const char* language;
+        const char* connectWait;
+        const char* statementWait;
+        const char* certificate;
+        const char* foreign; // of our own words; the client library's reason stays as it wrote it
     };
     const Case cases[] = {
-        {"ssl\n", "offers no TLS"},
-        {"ssl-ca=" + ca + "\n", "offers no TLS"},
-        {"ssl-verify-server-cert\nssl-ca=" + ca + "\n", "does not support"},
+        {"EN", "No answer from the server within 1.5 s", "did not answer within 1.5 s; the operation was cancelled",
+         "(the MySQL option files ask for a certificate signed by the CA in ", "piden"},
+        {"ES", "El servidor no ha respondido en 1,5 s", "no ha respondido en 1,5 s; la operaci\u00f3n se ha cancelado",
+         "(los ficheros de opciones de MySQL piden un certificado firmado por la CA de ", "ask for"},
     };
+    const std::string saved = kiv::processLanguage();
+    SilentListener silent;
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.lines);
-        useOptions(test.lines);
-        SQL& sql = connect(plainServer(), false);
-        EXPECT_EQ(sql.cErrorDesc(), "Connection Error!");
-        EXPECT_NE(sql.cErrorDetail().find(test.reasonPart), std::string::npos) << sql.cErrorDetail();
-        EXPECT_EQ(sql.nErrorNumber(), 2026u) << "the client library's TLS error";
-        // Nothing can be sent on it: the object has no connection.
-        EXPECT_FALSE(sql.Exec("SELECT 1"));
+        SCOPED_TRACE(test.language);
+        kiv::setProcessLanguage(test.language);
+        SQL::SetWaitLimit(std::chrono::milliseconds(1500));
+        useOptions("");
+        EXPECT_NE(connect(silent.server(), false).cErrorDetail().find(test.connectWait), std::string::npos)
+            << objects_.back().cErrorDetail();
+        SQL& waiting = connect(plainServer());
+        EXPECT_FALSE(waiting.Exec("SELECT SLEEP(20)"));
+        EXPECT_NE(waiting.cErrorDesc().find(test.statementWait), std::string::npos) << waiting.cErrorDesc();
+        SQL::SetWaitLimit(std::chrono::seconds(30));
+        useOptions("ssl-ca=" + environment("KIVTEST_OTHER_CA") + "\n");
+        const std::string detail = connect(tlsServer(), false).cErrorDetail();
+        EXPECT_NE(detail.find(test.certificate), std::string::npos) << detail;
+        EXPECT_EQ(detail.find(test.foreign), std::string::npos) << detail;
+    }
+    kiv::setProcessLanguage(saved);
+}
+
+// A limit longer than any wait means "wait as long as it takes", not
+// "give up at once" (the deadline overflowed the clock).
+TEST_F(RemoteServerTest, AVeryLongWaitLimitWaits)
+{
+    for (const std::chrono::milliseconds limit :
+         {std::chrono::milliseconds::max(), std::chrono::milliseconds(std::chrono::hours(24 * 3650))}) {
+        SQL::SetWaitLimit(limit);
+        SQL& sql = connect(plainServer());
+        EXPECT_TRUE(sql.Exec("SELECT SLEEP(0.3)")) << sql.cErrorDesc();
     }
 }
 

@@ -7,11 +7,22 @@
 
 #include <mysqld_error.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -281,6 +292,84 @@ TEST_F(SqltabTest, ConnectRecordsTheServersRefusalAndClearsTheRecord)
     EXPECT_EQ(sqltab::lastErrorNumber(), 0u);
     EXPECT_EQ(sqltab::lastErrorText(), "");
     EXPECT_EQ(sqltab::affectedRows(), 0u);
+}
+
+// Resolving a host name happens inside the client library, out of reach of
+// the driver's waits; a name server that never answers must cost no more
+// than the connect timeout per name. The connect runs in a child process
+// with a mount namespace of its own (so root only), whose resolv.conf names
+// a silent name server of the test's on 127.0.0.1.
+TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a resolver of the test's own needs a mount namespace, which needs root";
+    const char* plainPort = std::getenv("KIVTEST_PLAIN_PORT");
+    if (!plainPort || !*plainPort)
+        GTEST_SKIP() << "scripts/test.sh starts the TCP server";
+    const std::string options = std::filesystem::current_path() / "silent-resolver.cnf";
+    std::ofstream(options) << "[client]\nconnect-timeout=1\n";
+    const std::string setting =
+        "kiv-silent-one.example:3306, kiv-silent-two.example:3306, 127.0.0.1:" + std::string(plainPort);
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        const auto fail = [&](int status) { ::_exit(status); };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            fail(2);
+        const std::string conf = std::filesystem::current_path() / "silent-resolv.conf";
+        std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
+        if (::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            fail(2);
+        const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            fail(3);
+        ::setenv("KIVSQL_OPTION_FILE", options.c_str(), 1);
+        int repaints = 0;
+        sqltab::setIdleHook([&] { ++repaints; });
+        const auto start = std::chrono::steady_clock::now();
+        const int connection =
+            sqltab::connect("MYSQL", setting, TestServer::user(), TestServer::password(), TestServer::database());
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const std::string report = std::to_string(connection) + " " + std::to_string(took.count()) + " "
+                                   + std::to_string(repaints) + "\n" + sqltab::lastErrorText();
+        if (::write(channel[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+            fail(4);
+        fail(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace here";
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "port 53 of 127.0.0.1 is taken";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    int connection = 0;
+    long long milliseconds = 0;
+    int repaints = 0;
+    std::istringstream(report) >> connection >> milliseconds >> repaints;
+    EXPECT_NE(connection, 0) << "the third entry accepts: " << report;
+    // Two names at most a second each, where the resolver alone would take
+    // ten seconds and more for each.
+    EXPECT_LT(milliseconds, 3500) << report;
+    EXPECT_GE(milliseconds, 1900) << report;
+    EXPECT_GT(repaints, 0) << "the windows were not served while the program waited";
 }
 
 TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)

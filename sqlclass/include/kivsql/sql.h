@@ -95,7 +95,8 @@ public:
     // gives up (30 s unless the environment variable KIVSQL_WAIT_SECONDS says
     // otherwise): a connect then fails, and a statement is stopped on the
     // server and fails, so that nothing of it runs later. Rows that keep
-    // coming are never cut off; the limit is on silence.
+    // coming are never cut off; the limit is on silence. It is kept between
+    // a millisecond and a year.
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
     // Settings, read and assigned directly.

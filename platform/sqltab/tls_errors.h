@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kiv::sqltab {
+
+// Empties this thread's queue of TLS errors. The TLS library keeps one queue
+// per thread and the client library does not empty it: an error left there by
+// one connection (a TLS connection that the server ended, a KILL) makes the
+// next read of every other TLS connection on the thread look failed, "Lost
+// connection". Called before each statement; connecting, which used to empty
+// it as a side effect, now runs on threads of its own.
+void clearTlsErrors();
+
+} // namespace kiv::sqltab
