@@ -40,9 +40,12 @@ std::string readSettingFile(const std::string& fileName, bool isPassword);
 void loadConnectionSettings();
 // Replaces the file by one that holds exactly the value's bytes
 // (descend-transformed for the password), mode 0600 for the password and
-// 0666 less the umask for the others, whatever stood under that name before.
-// False, with the system's error text in `reason`, when it could not be
-// written; the old file is then left as it was.
+// 0666 less the umask for the others. A name that is a symbolic link (or a
+// chain of them) is written through: the file it leads to is replaced, beside
+// itself, and the link stays; any other thing under the name is replaced.
+// False, with the reason in `reason`, when it could not be written (a link
+// that loops or leads to a directory, a FIFO or a device is not written); the
+// old file is then left as it was.
 bool writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword, std::string& reason);
 
 // The main window `Main` with its three buttons, defined and ended (not

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <random>
 #include <string_view>
+#include <utility>
 
 namespace kiv::app {
 
@@ -82,6 +84,89 @@ bool readAll(int fd, std::string& content, std::size_t limit)
     }
 }
 
+// Links followed on the way to a settings file before the chain counts as a
+// loop: as many as the kernel itself follows.
+constexpr int kMaxLinks = 40;
+
+bool readLink(const std::string& path, std::string& content)
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (got < 0)
+        return false;
+    // No file system makes an empty link; one would lead nowhere.
+    if (got == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    if (static_cast<std::size_t>(got) == buffer.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    buffer.resize(static_cast<std::size_t>(got));
+    content = std::move(buffer);
+    return true;
+}
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "something that is not a file";
+}
+
+// Where the new content of a settings file goes: users keep a settings file
+// elsewhere (the password among their secrets) behind a symbolic link in the
+// working directory, and replacing the link left the file they keep with the
+// old value. The chain is walked by hand, each relative link taken from the
+// directory it sits in, so that the new file can be made beside its end.
+// A chain that ends nowhere ends at the file to create. An end that is no
+// file (a directory, a FIFO, a device) belongs to someone else and is left
+// alone: false, with the reason.
+bool settingTarget(const std::string& fileName, std::string& target, std::string& reason)
+{
+    target = fileName;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        // Whatever keeps lstat from the name keeps the write from it too, and
+        // that reports it; a name that is not there yet is simply created.
+        if (::lstat(target.c_str(), &info) != 0)
+            return true;
+        if (!S_ISLNK(info.st_mode)) {
+            // What stands under the program's own name is the program's to
+            // replace (a directory refuses the rename); at the end of a
+            // link only a file is.
+            if (links == 0 || S_ISREG(info.st_mode))
+                return true;
+            reason = std::string("The link leads to ") + kindOf(info.st_mode) + ", not to a file";
+            return false;
+        }
+        if (links == kMaxLinks) {
+            reason = std::strerror(ELOOP);
+            return false;
+        }
+        std::string next;
+        if (!readLink(target, next)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        // Joined as text, not normalised: "dir/../x" must go through the
+        // directory that dir really is, as the kernel takes the link.
+        if (next.front() != '/') {
+            const std::size_t slash = target.rfind('/');
+            if (slash != std::string::npos)
+                next.insert(0, target, 0, slash + 1);
+        }
+        target = std::move(next);
+    }
+}
+
 } // namespace
 
 ConnectionSettings& connectionSettings()
@@ -132,13 +217,18 @@ bool writeSettingFile(const std::string& fileName, const std::string& value, boo
     // The new content goes into a file of its own beside the old one and
     // takes the name only once it is whole on disk: truncating the old file
     // first lost the stored password whenever a later step failed. Renaming
-    // replaces the name itself, so a FIFO, a link or another user's file
-    // standing there is neither waited on, nor followed, nor reused with its
-    // owner and mode.
+    // replaces the name itself, so a FIFO or another user's file standing
+    // there is neither waited on nor reused with its owner and mode. A link
+    // stays: the file at the end of its chain is the one replaced, and the
+    // new file is made beside that one, since a rename cannot cross from one
+    // file system to another.
+    std::string target;
+    if (!settingTarget(fileName, target, reason))
+        return false;
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
-        temporary = fileName + "." + randomSuffix();
+        temporary = target + "." + randomSuffix();
         // The kernel takes the umask off the others' mode; the password's
         // file is owner-only from the start.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, isPassword ? 0600 : 0666);
@@ -151,7 +241,7 @@ bool writeSettingFile(const std::string& fileName, const std::string& value, boo
     }
     FileCloser closer{fd};
     if (!writeAll(fd, isPassword ? descend(value) : value) || ::fsync(fd) != 0
-        || ::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        || ::rename(temporary.c_str(), target.c_str()) != 0) {
         reason = std::strerror(errno);
         ::unlink(temporary.c_str());
         return false;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,15 +161,20 @@ TEST_F(SettingsDialogTest, ConfirmWithoutChangesStillWritesEveryFile)
 }
 
 // The box that tells which files could not be saved, one line each.
-std::string notSaved(std::initializer_list<const char*> files, int error)
+std::string notSaved(std::initializer_list<const char*> files, const std::string& reason)
 {
     std::string text;
     for (const char* file : files) {
         if (!text.empty())
             text += '\n';
-        text += std::string("The setting could not be saved to ") + file + ": " + std::strerror(error);
+        text += std::string("The setting could not be saved to ") + file + ": " + reason;
     }
     return text;
+}
+
+std::string notSaved(std::initializer_list<const char*> files, int error)
+{
+    return notSaved(files, std::string(std::strerror(error)));
 }
 
 // Accepts the settings dialog with four texts; the boxes that followed, each
@@ -234,10 +240,10 @@ TEST_F(SettingsDialogTest, AnUnwritableDirectoryKeepsTheSettingsForTheRunAndSays
     EXPECT_FALSE(std::filesystem::exists(parent + "/sql.server.dat")) << "written somewhere else";
 }
 
-// Whatever stands under a settings file's name is replaced by the file
-// itself: a FIFO is not waited on, a link is not followed into writing
-// elsewhere, and another user's file does not keep its owner and wide mode.
-TEST_F(SettingsDialogTest, WhatStandsUnderASettingsNameIsReplacedNotFollowed)
+// What stands under a settings file's own name is replaced by the file
+// itself: a FIFO is not waited on, and another user's file does not keep its
+// owner and wide mode.
+TEST_F(SettingsDialogTest, AFifoOrAnotherUsersFileUnderASettingsNameIsReplaced)
 {
     struct Case {
         const char* what;
@@ -246,12 +252,6 @@ TEST_F(SettingsDialogTest, WhatStandsUnderASettingsNameIsReplacedNotFollowed)
     };
     const Case cases[] = {
         {"a FIFO without a reader", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }},
-        {"a link to a file elsewhere",
-         [](const char* name) {
-             writeFile("elsewhere", "not a setting");
-             std::filesystem::create_symlink("elsewhere", name);
-         }},
-        {"a dangling link", [](const char* name) { std::filesystem::create_symlink("elsewhere", name); }},
         {"another user's file, mode 0666",
          [](const char* name) {
              writeFile(name, "theirs");
@@ -267,7 +267,6 @@ TEST_F(SettingsDialogTest, WhatStandsUnderASettingsNameIsReplacedNotFollowed)
         apptest::ScratchDirectory scratch;
         for (const char* name : {"sql.user.dat", "sql.password.dat"})
             c.make(name);
-        const std::optional<std::string> elsewhere = readFile("elsewhere");
         confirm({"h4", "u4", "d4", "p4"}, 0);
         bool regular = true;
         for (const char* name : {"sql.user.dat", "sql.password.dat"}) {
@@ -283,7 +282,175 @@ TEST_F(SettingsDialogTest, WhatStandsUnderASettingsNameIsReplacedNotFollowed)
         EXPECT_EQ(readFile("sql.user.dat"), "u4");
         EXPECT_EQ(kiv::app::readSettingFile("sql.password.dat", true), "p4");
         EXPECT_EQ(permissions("sql.password.dat"), 0600u);
-        EXPECT_EQ(readFile("elsewhere"), elsewhere) << "written through the link";
+    }
+}
+
+// Everything below the current directory by relative path: what each entry
+// is, with a file's bytes and a link's text. Links to directories are also
+// walked into, links to anything else are not followed.
+std::map<std::string, std::string> tree()
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink)) {
+        const std::string name = entry.path().lexically_relative(".").string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(status))
+            entries[name] = "file " + readFile(name).value_or("(unreadable)");
+        else if (fs::is_directory(status))
+            entries[name] = "directory";
+        else if (fs::is_fifo(status))
+            entries[name] = "FIFO";
+        else
+            entries[name] = "something else";
+    }
+    return entries;
+}
+
+// A fresh directory on another file system than the current directory's
+// (the shared-memory one), removed again with the object; the path is empty
+// when there is no such file system.
+class ForeignDirectory {
+public:
+    ForeignDirectory()
+    {
+        char pattern[] = "/dev/shm/kivapp-store.XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        struct stat here {};
+        struct stat there {};
+        if (::stat(".", &here) == 0 && ::stat(pattern, &there) == 0 && here.st_dev != there.st_dev)
+            path_ = pattern;
+        else
+            ::rmdir(pattern);
+    }
+    ~ForeignDirectory()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    ForeignDirectory(const ForeignDirectory&) = delete;
+    ForeignDirectory& operator=(const ForeignDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Users keep settings files elsewhere behind symbolic links. The file at the
+// end of the chain takes the new value and the links stay as they were; an
+// end that cannot be a settings file is left alone and named in the box, and
+// the files that are not links are saved all the same.
+TEST_F(SettingsDialogTest, ALinkIsWrittenThroughToTheFileItLeadsTo)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        // Makes the settings name `name` lead to `target`, below the current
+        // directory in "store", or fail to.
+        std::function<void(const std::string& name, const std::string& target)> make;
+        std::string reason; // in the box; empty when the value reaches the target
+        // "store" on another file system: a file renamed into it must have
+        // been made there.
+        bool foreignStore = false;
+    };
+    const Case cases[] = {
+        {"a link to a file in another directory, by its full path",
+         [](const std::string& name, const std::string& target) {
+             writeFile(target, "old");
+             fs::create_symlink(fs::absolute(target), name);
+         },
+         ""},
+        {"a relative link",
+         [](const std::string& name, const std::string& target) {
+             writeFile(target, "old");
+             fs::create_symlink(target, name);
+         },
+         ""},
+        // Taken from the working directory, the second link would lead
+        // outside this one, where there is no "store".
+        {"a chain of two links, the second relative to the directory it sits in",
+         [](const std::string& name, const std::string& target) {
+             writeFile(target, "old");
+             fs::create_directory("hops");
+             fs::create_symlink("hops/" + name, name);
+             fs::create_symlink("../" + target, "hops/" + name);
+         },
+         ""},
+        {"a relative link into a directory on another file system",
+         [](const std::string& name, const std::string& target) {
+             writeFile(target, "old");
+             fs::create_symlink(target, name);
+         },
+         "", true},
+        {"a dangling link",
+         [](const std::string& name, const std::string& target) { fs::create_symlink(target, name); }, ""},
+        {"a dangling link into a directory that is not there",
+         [](const std::string& name, const std::string&) { fs::create_symlink("missing/" + name, name); },
+         std::strerror(ENOENT)},
+        {"a link loop",
+         [](const std::string& name, const std::string&) {
+             fs::create_symlink(name + ".other", name);
+             fs::create_symlink(name, name + ".other");
+         },
+         std::strerror(ELOOP)},
+        {"a link to a directory",
+         [](const std::string& name, const std::string& target) {
+             fs::create_directory(target);
+             writeFile(target + "/inside", "kept");
+             fs::create_symlink(target, name);
+         },
+         "The link leads to a directory, not to a file"},
+        {"a link to a FIFO without a reader",
+         [](const std::string& name, const std::string& target) {
+             ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+             fs::create_symlink(target, name);
+         },
+         "The link leads to a FIFO, not to a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        apptest::ScratchDirectory scratch;
+        std::optional<ForeignDirectory> foreign;
+        if (c.foreignStore) {
+            foreign.emplace();
+            if (foreign->path().empty())
+                continue; // no second file system here
+            fs::create_directory_symlink(foreign->path(), "store");
+        } else {
+            fs::create_directory("store");
+        }
+        for (const std::string name : {"sql.user.dat", "sql.password.dat"})
+            c.make(name, "store/" + name);
+        // A password kept where others may read it is made owner-only.
+        if (fs::is_regular_file(fs::symlink_status("store/sql.password.dat"))) {
+            ASSERT_EQ(::chmod("store/sql.password.dat", 0644), 0);
+        }
+        std::map<std::string, std::string> expected = tree();
+
+        const auto boxes = confirm({"h7", "u7", "d7", "p7"}, c.reason.empty() ? 0 : 1);
+
+        expected["sql.server.dat"] = "file h7";
+        expected["sql.database.dat"] = "file d7";
+        if (c.reason.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            expected["store/sql.user.dat"] = "file u7";
+            expected["store/sql.password.dat"] = "file " + kiv::descend("p7");
+            EXPECT_EQ(permissions("store/sql.password.dat"), 0600u);
+            // The next start reads them through the links.
+            EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), "u7");
+            EXPECT_EQ(kiv::app::readSettingFile("sql.password.dat", true), "p7");
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.toStdString(), notSaved({"sql.user.dat", "sql.password.dat"}, c.reason));
+            EXPECT_EQ(boxes[0].icon, "warning");
+        }
+        EXPECT_EQ(tree(), expected) << "links kept, nothing else touched, no temporary file left behind";
+        EXPECT_EQ(kiv::app::connectionSettings().password, "p7");
     }
 }
 
@@ -328,31 +495,44 @@ private:
 };
 
 // The stored password is not lost when the new one cannot be written: the
-// old file keeps every byte, and the next start still connects with it.
+// old file keeps every byte, kept under its own name or where a link leads,
+// and the next start still connects with it.
 TEST_F(SettingsDialogTest, AFailedWriteKeepsTheOldPasswordWhole)
 {
     const std::string stored = kiv::descend(kivtest::TestServer::password());
-    writeFile("sql.password.dat", stored);
     ASSERT_GT(stored.size(), 4u);
-    std::vector<kivtest::SeenBox> boxes;
-    {
-        FileSizeLimit limit(4);
-        boxes = confirm({"h6", "u6", "d6", "a much longer password"}, 1);
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.toStdString(), notSaved({"sql.password.dat"}, EFBIG));
-    EXPECT_EQ(kiv::app::connectionSettings().password, "a much longer password") << "for this run";
-    EXPECT_EQ(readFile("sql.server.dat"), "h6");
-    EXPECT_EQ(readFile("sql.password.dat"), stored);
-    EXPECT_EQ(filesHere(), kSettingsFiles) << "no temporary file left behind";
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "behind a link into another directory" : "under its own name");
+        apptest::ScratchDirectory scratch;
+        const std::string kept = throughLink ? "secrets/kiv.pw" : "sql.password.dat";
+        if (throughLink) {
+            std::filesystem::create_directory("secrets");
+            std::filesystem::create_symlink(kept, "sql.password.dat");
+        }
+        writeFile(kept, stored);
+        std::map<std::string, std::string> expected = tree();
+        std::vector<kivtest::SeenBox> boxes;
+        {
+            FileSizeLimit limit(4);
+            boxes = confirm({"h6", "u6", "d6", "a much longer password"}, 1);
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.toStdString(), notSaved({"sql.password.dat"}, EFBIG));
+        EXPECT_EQ(kiv::app::connectionSettings().password, "a much longer password") << "for this run";
+        expected["sql.server.dat"] = "file h6";
+        expected["sql.user.dat"] = "file u6";
+        expected["sql.database.dat"] = "file d6";
+        EXPECT_EQ(tree(), expected) << "the old password whole, no temporary file left behind";
 
-    const std::string password = kiv::app::readSettingFile("sql.password.dat", true);
-    EXPECT_EQ(password, kivtest::TestServer::password());
-    const int connection = kiv::sqltab::connect(kiv::sqltab::kBackendName, kivtest::TestServer::server(),
-                                                kivtest::TestServer::user(), password, kivtest::TestServer::database());
-    EXPECT_NE(connection, 0) << kiv::sqltab::lastErrorText();
-    if (connection != 0)
-        kiv::sqltab::disconnect(connection);
+        const std::string password = kiv::app::readSettingFile("sql.password.dat", true);
+        EXPECT_EQ(password, kivtest::TestServer::password());
+        const int connection =
+            kiv::sqltab::connect(kiv::sqltab::kBackendName, kivtest::TestServer::server(), kivtest::TestServer::user(),
+                                 password, kivtest::TestServer::database());
+        EXPECT_NE(connection, 0) << kiv::sqltab::lastErrorText();
+        if (connection != 0)
+            kiv::sqltab::disconnect(connection);
+    }
 }
 
 } // namespace
