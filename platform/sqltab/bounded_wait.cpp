@@ -38,26 +38,9 @@ constexpr milliseconds kRepaintEvery{30};
 // waits compute from the limit stay far from the clock's range.
 constexpr milliseconds kLongestWaitLimit = std::chrono::hours(24 * 365);
 
-// The environment can set the limit without a rebuild; a value that is not a
-// positive number of seconds leaves the default, a longer one than a year
-// counts as a year.
-milliseconds limitFromEnvironment()
-{
-    const char* text = std::getenv("KIVSQL_WAIT_SECONDS");
-    if (!text || !*text)
-        return kDefaultWaitLimit;
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (*end != '\0' || std::isnan(seconds) || seconds <= 0)
-        return kDefaultWaitLimit;
-    if (seconds >= static_cast<double>(kLongestWaitLimit.count()) / 1000)
-        return kLongestWaitLimit;
-    return milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
-}
-
 milliseconds& limit()
 {
-    static milliseconds value = limitFromEnvironment();
+    static milliseconds value = bounded::limitFromText(std::getenv("KIVSQL_WAIT_SECONDS"));
     return value;
 }
 
@@ -194,6 +177,19 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, c
 } // namespace
 
 namespace bounded {
+
+milliseconds limitFromText(const char* text)
+{
+    if (!text || !*text)
+        return kDefaultWaitLimit;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || std::isnan(seconds) || seconds <= 0)
+        return kDefaultWaitLimit;
+    if (seconds >= static_cast<double>(kLongestWaitLimit.count()) / 1000)
+        return kLongestWaitLimit;
+    return milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
 
 Ending run(MYSQL* mysql, const Step& step, const Login* login)
 {

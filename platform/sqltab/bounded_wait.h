@@ -50,6 +50,11 @@ Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login)
 bool waitWithWindows(const std::function<bool(std::chrono::milliseconds)>& finished,
                      std::chrono::steady_clock::time_point deadline);
 
+// The wait limit that KIVSQL_WAIT_SECONDS (`text`, or nullptr when it is not
+// set) asks for: a positive number of seconds, at least a millisecond and at
+// most a year; anything else leaves the default of 30 s.
+std::chrono::milliseconds limitFromText(const char* text);
+
 // The description of an ending other than Finished, in the process language.
 std::string description(Ending ending);
 

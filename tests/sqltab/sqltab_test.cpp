@@ -1,6 +1,7 @@
 #include "sqltab/sqltab.h"
 
 #include "kivsql/process_language.h"
+#include "sqltab/bounded_wait.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,33 @@ TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
     EXPECT_LT(milliseconds, 3500) << report;
     EXPECT_GE(milliseconds, 1900) << report;
     EXPECT_GT(repaints, 0) << "the windows were not served while the program waited";
+}
+
+TEST(WaitLimitTest, TheEnvironmentsSecondsAreKeptBetweenAMillisecondAndAYear)
+{
+    using std::chrono::milliseconds;
+    const milliseconds year = std::chrono::hours(24 * 365);
+    const milliseconds standard = std::chrono::seconds(30);
+    const std::pair<const char*, milliseconds> cases[] = {
+        {"2.5", milliseconds(2500)},
+        {"120", std::chrono::seconds(120)},
+        {"0.0001", milliseconds(1)},
+        {"31536000", year},
+        {"31536001", year},
+        {"1e300", year},
+        {"inf", year},
+        {"0", standard},
+        {"-5", standard},
+        {"nan", standard},
+        {"abc", standard},
+        {"5s", standard},
+        {"", standard},
+        {nullptr, standard},
+    };
+    for (const auto& [text, limit] : cases) {
+        SCOPED_TRACE(text ? text : "(not set)");
+        EXPECT_EQ(sqltab::bounded::limitFromText(text).count(), limit.count());
+    }
 }
 
 TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)
