@@ -2,7 +2,11 @@
 // select it back and print it.
 //
 // Usage: stock_item SERVER USER PASSWORD DATABASE
-// SERVER "localhost" means the local socket (MYSQL_UNIX_PORT can name another).
+// SERVER "localhost" means the local socket. Another socket is named in a
+// MySQL option file ("socket = /path" under [client]), for instance one of
+// its own given with KIVSQL_OPTION_FILE=/path/file.cnf; MYSQL_UNIX_PORT names
+// one only where no option file does (on Debian /etc/mysql/my.cnf names the
+// system's socket).
 // The item goes into a temporary table, so the database is left as it was.
 
 #include <kivsql/gui_kit.h>
