@@ -174,7 +174,7 @@ public:
 
         ConnectionHandle handle(mysql_init(nullptr));
         if (!handle)
-            return finish(Outcome::Failed, nullptr, nullptr);
+            return finish(Outcome::Failed, handle, false);
         mysql_ = handle.get();
         prepareHandle(mysql_, login_);
 
@@ -205,17 +205,17 @@ public:
         }
         if (status != 0) {
             endCall(status);
-            return finish(cut, nullptr, &handle);
+            return finish(cut, handle, false);
         }
         if (!connected)
-            return finish(Outcome::Failed, nullptr, &handle);
+            return finish(Outcome::Failed, handle, false);
         keepNonBlocking(mysql_);
         // The greeting was read before the library answered it, so this
         // cannot happen; should the library ever answer first, the login has
         // gone out, but the connection is still not used.
         if (login_.overTcp() && login_.options.asksForTls() && !mysql_get_ssl_cipher(mysql_))
-            return finish(Outcome::NoTls, nullptr, &handle);
-        finish(Outcome::Connected, &handle, &handle);
+            return finish(Outcome::NoTls, handle, false);
+        finish(Outcome::Connected, handle, true);
     }
 
 private:
@@ -291,21 +291,24 @@ private:
         }
     }
 
-    // Hands the result over. A handle that the caller does not take stays
-    // in run(), which closes it on this thread when it returns.
-    void finish(Outcome outcome, ConnectionHandle* connected, const ConnectionHandle* handle)
+    // Hands the result over: the handle when connected, else the library's
+    // error, read before the handle is closed. A handle the caller does not
+    // take is closed here, before the caller goes on, so that its socket is
+    // gone by then.
+    void finish(Outcome outcome, ConnectionHandle& handle, bool handOver)
     {
-        std::lock_guard lock(job_->mutex);
+        std::unique_lock lock(job_->mutex);
         job_->outcome = outcome;
         job_->ranOutOfTime = Clock::now() >= job_->deadline - milliseconds(50);
-        if (!handle) {
-            job_->errorNumber = CR_OUT_OF_MEMORY;
+        job_->errorNumber = handle ? mysql_errno(handle.get()) : CR_OUT_OF_MEMORY;
+        job_->errorText = handle ? mysql_error(handle.get()) : "";
+        if (handOver && !job_->abandoned) {
+            job_->handle = std::move(handle);
         } else {
-            job_->errorNumber = mysql_errno(handle->get());
-            job_->errorText = mysql_error(handle->get());
+            lock.unlock();
+            handle.reset();
+            lock.lock();
         }
-        if (connected && !job_->abandoned)
-            job_->handle = std::move(*connected);
         job_->done = true;
         job_->ended.notify_all();
     }
