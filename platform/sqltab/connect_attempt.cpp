@@ -41,7 +41,8 @@ constexpr const char* kLoginsWithoutPassword = "mysql_native_password,client_ed2
 // its own, so that its error is the library's rather than a guess.
 constexpr milliseconds kGrace{250};
 
-enum class Outcome { Connected, Failed, NoTls, GaveUp };
+// How an attempt ended (Underway: it has not).
+enum class Outcome { Underway, Connected, Failed, NoTls, GaveUp };
 
 // What the caller and the attempt's thread share.
 struct Job {
@@ -184,7 +185,7 @@ public:
                                : mysql_real_connect_cont(&connected, mysql_, events);
         };
         int status = libraryStep(0);
-        Outcome cut = Outcome::Connected;
+        Outcome cut = Outcome::Underway;
         while (status != 0) {
             if (gaveUp(*job_)) {
                 cut = Outcome::GaveUp;
@@ -193,7 +194,7 @@ public:
             const int socket = static_cast<int>(mysql_get_socket(mysql_));
             if (login_.overTcp() && socket >= 0 && !(identify(socket) == checked_)) {
                 cut = checkGreeting(socket, status);
-                if (cut != Outcome::Connected)
+                if (cut != Outcome::Underway)
                     break;
             }
             const int events = awaitLibrary(socket, status);
@@ -240,14 +241,14 @@ private:
         if (greeting == Greeting::GaveUp)
             return Outcome::GaveUp;
         if (greeting == Greeting::ErrorOrClosed)
-            return Outcome::Connected; // the library reads the error and answers nothing
+            return Outcome::Underway; // the library reads the error and answers nothing
         const bool offersTls = greeting == Greeting::OffersTls;
         if (!offersTls && login_.options.asksForTls())
             return Outcome::NoTls;
         if (!(offersTls && login_.encryptsWhenOffered()))
             mysql_optionsv(mysql_, MARIADB_OPT_RESTRICTED_AUTH, kLoginsWithoutPassword);
         checked_ = identify(socket);
-        return Outcome::Connected;
+        return Outcome::Underway;
     }
 
     // The events the library waits for, or the library's own timeout; 0 at
@@ -388,6 +389,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         result.errorNumber = CR_SSL_CONNECTION_ERROR;
         result.errorText = driverText(DriverText::NoTlsOffered);
         return result;
+    case Outcome::Underway:
     case Outcome::GaveUp:
     case Outcome::Failed: break;
     }

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <pwd.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,76 +19,357 @@ namespace kiv::sqltab {
 
 namespace {
 
+// The client follows includes ten levels deep and skips the !lines beyond,
+// with a warning: a file that includes itself is read eleven times.
 constexpr int kMaxIncludeDepth = 10;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// No option file comes near these; a link to /dev/zero, or includes that
+// fan out, would otherwise be read without end on every connect.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxTotalBytes = std::size_t{16} << 20;
+constexpr int kMaxFilesRead = 1000;
+constexpr std::size_t kMaxOptionLines = 10000;
+
+// The client reads a file with a line buffer of this many bytes: the rest of
+// a longer line is read as a line of its own (and counted as one).
+constexpr std::size_t kLineBytes = 4094;
+
+// Names this long are skipped by the client as if the file did not exist.
+constexpr std::size_t kMaxNameBytes = 509;
+
+// The client's own bound: it takes larger values as this, with a warning
+// ("adjusted to 43200").
+constexpr unsigned long long kMaxConnectTimeout = 43200;
+
+// What a value must be for the client not to stop at the line.
+enum class Takes {
+    Nothing,      // no "=value"
+    Switch,       // on/off; a word it does not know only earns a warning
+    Text,         // a value is required, any text
+    OptionalText, // with or without a value
+    Number,       // a value is required, a number with an optional K..E suffix
+    Protocol,     // TCP, SOCKET or PIPE, or a prefix of one; empty is allowed
+    Debug,        // stops the client, which is built without it, unless loose-
+    Stop,         // help and version: the client prints them and connects to nothing
+};
+
+struct KnownOption {
+    std::string_view name;
+    Takes takes;
+};
+
+// The long options of the mariadb command-line client 10.11, as it lists them
+// under --help --verbose; a name in a file stands for the one it is a unique
+// prefix of, so every name counts, used here or not.
+constexpr KnownOption kClientOptions[] = {
+    {"abort-source-on-error", Takes::Switch},
+    {"auto-rehash", Takes::Switch},
+    {"auto-vertical-output", Takes::Switch},
+    {"batch", Takes::Nothing},
+    {"binary-as-hex", Takes::Switch},
+    {"binary-mode", Takes::Switch},
+    {"character-sets-dir", Takes::Text},
+    {"column-names", Takes::Switch},
+    {"column-type-info", Takes::Switch},
+    {"comments", Takes::Switch},
+    {"compress", Takes::Switch},
+    {"connect-expired-password", Takes::Switch},
+    {"connect-timeout", Takes::Number},
+    {"database", Takes::Text},
+    {"debug", Takes::Debug},
+    {"debug-check", Takes::Switch},
+    {"debug-info", Takes::Switch},
+    {"default-auth", Takes::Text},
+    {"default-character-set", Takes::Text},
+    {"delimiter", Takes::Text},
+    {"enable-cleartext-plugin", Takes::Nothing},
+    {"execute", Takes::Text},
+    {"force", Takes::Switch},
+    {"help", Takes::Stop},
+    {"host", Takes::Text},
+    {"html", Takes::Switch},
+    {"i-am-a-dummy", Takes::Switch},
+    {"ignore-spaces", Takes::Switch},
+    {"init-command", Takes::Text},
+    {"line-numbers", Takes::Switch},
+    {"local-infile", Takes::Switch},
+    {"max-allowed-packet", Takes::Number},
+    {"max-join-size", Takes::Number},
+    {"named-commands", Takes::Switch},
+    {"net-buffer-length", Takes::Number},
+    {"no-auto-rehash", Takes::Nothing},
+    {"no-beep", Takes::Switch},
+    {"one-database", Takes::Nothing},
+    {"pager", Takes::OptionalText},
+    {"password", Takes::OptionalText},
+    {"plugin-dir", Takes::Text},
+    {"port", Takes::Number},
+    {"print-query-on-error", Takes::Switch},
+    {"progress-reports", Takes::Switch},
+    {"prompt", Takes::Text},
+    {"protocol", Takes::Protocol},
+    {"quick", Takes::Switch},
+    {"quick-max-column-width", Takes::Number},
+    {"raw", Takes::Switch},
+    {"reconnect", Takes::Switch},
+    {"safe-updates", Takes::Switch},
+    {"sandbox", Takes::Switch},
+    {"secure-auth", Takes::Switch},
+    {"select-limit", Takes::Number},
+    {"server-arg", Takes::Text},
+    {"show-warnings", Takes::Switch},
+    {"sigint-ignore", Takes::Switch},
+    {"silent", Takes::Nothing},
+    {"skip-column-names", Takes::Nothing},
+    {"skip-line-numbers", Takes::Nothing},
+    {"socket", Takes::Text},
+    {"ssl", Takes::Switch},
+    {"ssl-ca", Takes::Text},
+    {"ssl-capath", Takes::Text},
+    {"ssl-cert", Takes::Text},
+    {"ssl-cipher", Takes::Text},
+    {"ssl-crl", Takes::Text},
+    {"ssl-crlpath", Takes::Text},
+    {"ssl-key", Takes::Text},
+    {"ssl-verify-server-cert", Takes::Switch},
+    {"table", Takes::Switch},
+    {"tee", Takes::Text},
+    {"tls-version", Takes::Text},
+    {"unbuffered", Takes::Switch},
+    {"user", Takes::Text},
+    {"verbose", Takes::Nothing},
+    {"version", Takes::Stop},
+    {"vertical", Takes::Switch},
+    {"wait", Takes::Nothing},
+    {"xml", Takes::Switch},
+};
+
+// The options that name a TLS file or cipher: each turns TLS on for the
+// client, even after skip-ssl; tls-version does not.
+constexpr std::pair<std::string_view, std::string ClientOptions::*> kTlsTexts[] = {
+    {"ssl-ca", &ClientOptions::sslCa},           {"ssl-capath", &ClientOptions::sslCapath},
+    {"ssl-cert", &ClientOptions::sslCert},       {"ssl-key", &ClientOptions::sslKey},
+    {"ssl-cipher", &ClientOptions::sslCipher},   {"ssl-crl", &ClientOptions::sslCrl},
+    {"ssl-crlpath", &ClientOptions::sslCrlpath},
+};
+
+enum class Prefix { None, Skip, Disable, Enable, Maximum, Loose };
+
+// In the order the client tries them; after each one stripped it starts over,
+// so "loose-skip-ssl" is skip-ssl, but "skip-loose-ssl" only ssl.
+constexpr std::pair<std::string_view, Prefix> kPrefixes[] = {
+    {"skip", Prefix::Skip},       {"disable", Prefix::Disable}, {"enable", Prefix::Enable},
+    {"maximum", Prefix::Maximum}, {"loose", Prefix::Loose},
+};
+
+// The blanks of the client's Latin-1 character table: 0xA0 is one of them.
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\xA0';
+}
+
+std::string_view withoutLeadingSpace(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view withoutTrailingSpace(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// An unquoted value ends at a '#' that follows a blank; a quoted one is
-// unquoted, with the usual backslash escapes.
-std::string valueOf(std::string_view raw)
+char foldedOptionChar(char c)
 {
-    raw = strippedView(raw);
-    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'')) {
-        const char quote = raw.front();
-        std::string value;
-        for (std::size_t i = 1; i < raw.size(); ++i) {
-            const char c = raw[i];
-            if (c == quote)
-                return value;
-            if (c == '\\' && i + 1 < raw.size()) {
-                const char next = raw[++i];
-                switch (next) {
-                case 'n': value += '\n'; break;
-                case 't': value += '\t'; break;
-                case 'r': value += '\r'; break;
-                case 'b': value += '\b'; break;
-                case 's': value += ' '; break;
-                default: value += next; break;
-                }
-                continue;
-            }
-            value += c;
-        }
-        // No closing quote: taken as written.
-        return std::string(raw);
-    }
-    for (std::size_t i = 1; i < raw.size(); ++i)
-        if (raw[i] == '#' && isBlank(raw[i - 1]))
-            return std::string(strippedView(raw.substr(0, i)));
-    return std::string(raw);
+    if (c == '_')
+        return '-';
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// How the command-line client reads a switch: absent or anything but
-// 0/off/false/no turns it on.
-bool switchValue(const std::optional<std::string>& value)
+// Option names compare without case, "_" standing for "-".
+bool sameOptionText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldedOptionChar(a[i]) != foldedOptionChar(b[i]))
+            return false;
+    return true;
+}
+
+// The options that `pattern` names: the one it spells in full, else every one
+// it is a prefix of.
+std::vector<const KnownOption*> optionsNamedBy(std::string_view pattern)
+{
+    std::vector<const KnownOption*> found;
+    for (const KnownOption& option : kClientOptions) {
+        if (option.name.size() < pattern.size() || !sameOptionText(option.name.substr(0, pattern.size()), pattern))
+            continue;
+        if (option.name.size() == pattern.size())
+            return {&option};
+        found.push_back(&option);
+    }
+    return found;
+}
+
+struct Resolution {
+    const KnownOption* option = nullptr; // none: unknown, or ambiguous
+    std::vector<const KnownOption*> candidates;
+    Prefix prefix = Prefix::None;
+    bool loose = false;
+};
+
+// The name as a whole first, so that skip-column-names is an option of its
+// own; then without each special prefix, starting over after each.
+Resolution resolve(std::string_view name)
+{
+    Resolution result;
+    std::vector<const KnownOption*> found = optionsNamedBy(name);
+    if (found.size() == 1)
+        result.option = found.front();
+    if (!found.empty()) {
+        result.candidates = std::move(found);
+        return result;
+    }
+    std::string_view rest = name;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const auto& [word, prefix] : kPrefixes) {
+            if (rest.size() <= word.size() || !sameOptionText(rest.substr(0, word.size()), word)
+                || (rest[word.size()] != '-' && rest[word.size()] != '_'))
+                continue;
+            rest.remove_prefix(word.size() + 1);
+            result.loose = result.loose || prefix == Prefix::Loose;
+            found = optionsNamedBy(rest);
+            if (!found.empty()) {
+                result.prefix = prefix;
+                if (found.size() == 1)
+                    result.option = found.front();
+                result.candidates = std::move(found);
+                return result;
+            }
+            stripped = true;
+            break;
+        }
+    }
+    return result;
+}
+
+// The client's switch words; anything else it takes as off, with a warning.
+std::optional<bool> switchValue(const std::optional<std::string>& value)
 {
     if (!value)
         return true;
-    for (const char* off : {"0", "off", "false", "no"})
+    for (const char* on : {"1", "on", "true"})
+        if (sameName(*value, on))
+            return true;
+    for (const char* off : {"0", "off", "false"})
         if (sameName(*value, off))
             return false;
-    return true;
+    return std::nullopt;
+}
+
+// A number as the client reads one: decimal digits, then optionally one of
+// K, M, G, T, P, E (powers of 1024, wrapping past 2^64 as the client's
+// arithmetic does; what follows the letter is ignored, as by the client). No
+// digits at all is 0. A sign, a value beyond 2^64 or another letter: none.
+std::optional<unsigned long long> clientNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        return std::nullopt;
+    std::size_t at = 0;
+    if (at < text.size() && text[at] == '+')
+        ++at;
+    const std::size_t digitsStart = at;
+    unsigned long long value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const unsigned digit = static_cast<unsigned>(text[at] - '0');
+        if (value > (ULLONG_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (at == digitsStart)
+        at = 0;
+    if (at == text.size())
+        return value;
+    static constexpr std::string_view kSuffixes = "kmgtpe";
+    const std::size_t power = kSuffixes.find(foldedOptionChar(text[at]));
+    if (power == std::string_view::npos)
+        return std::nullopt;
+    for (std::size_t i = 0; i <= power; ++i)
+        value *= 1024;
+    return value;
+}
+
+// "Tcp", "sock", "P": the client takes a prefix of its protocol names.
+bool isClientProtocol(std::string_view value)
+{
+    if (value.empty())
+        return true;
+    for (std::string_view protocol : {"tcp", "socket", "pipe"})
+        if (value.size() <= protocol.size() && sameName(value, protocol.substr(0, value.size())))
+            return true;
+    return false;
+}
+
+// The client cuts a line at the first '#' outside quotes; inside quotes a
+// backslash keeps a quote from closing them.
+std::string_view withoutComment(std::string_view line)
+{
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c == '\'' || c == '"') && !escaped) {
+            if (!quote)
+                quote = c;
+            else if (quote == c)
+                quote = 0;
+        }
+        if (!quote && c == '#')
+            return line.substr(0, i);
+        escaped = quote && c == '\\' && !escaped;
+    }
+    return line;
+}
+
+// Quotes around the whole value are dropped, then the backslash escapes
+// resolved, quoted or not; an escape the client does not know stays as written.
+std::string valueOf(std::string_view raw)
+{
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+        raw = raw.substr(1, raw.size() - 2);
+    std::string value;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        const char next = raw[++i];
+        switch (next) {
+        case 'n': value += '\n'; break;
+        case 't': value += '\t'; break;
+        case 'r': value += '\r'; break;
+        case 'b': value += '\b'; break;
+        case 's': value += ' '; break;
+        case '"':
+        case '\'':
+        case '\\': value += next; break;
+        default:
+            value += '\\';
+            value += next;
+            break;
+        }
+    }
+    return value;
 }
 
 std::string where(const std::string& path, int line) { return path + ", line " + std::to_string(line); }
-
-bool parseWhole(const std::string& text, unsigned limit, unsigned& number)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (value > limit)
-        return false;
-    number = static_cast<unsigned>(value);
-    return true;
-}
 
 void setError(ClientOptions& options, std::string text)
 {
@@ -94,180 +377,400 @@ void setError(ClientOptions& options, std::string text)
         options.error = std::move(text);
 }
 
-// One "name[=value]" line of a group that applies; `at` names the line.
-void applyOption(std::string name, const std::optional<std::string>& value, const std::string& at,
-                 ClientOptions& options)
+std::string describe(const OptionLine& line) { return line.value ? line.name + "=" + *line.value : line.name; }
+
+// The name resolved and the value checked as the client checks them, and
+// taken into `options`. Returns why the line is refused, or "".
+std::string applyOption(const OptionLine& line, ClientOptions& options)
 {
-    std::replace(name.begin(), name.end(), '_', '-');
-    if (startsWith(name, "loose-"))
-        name.erase(0, 6);
-    std::optional<std::string> setting = value;
-    if (startsWith(name, "skip-") || startsWith(name, "disable-")) {
-        name.erase(0, name.find('-') + 1);
-        setting = std::string("0");
-    } else if (startsWith(name, "enable-")) {
-        name.erase(0, 7);
+    const Resolution found = resolve(line.name);
+    if (found.candidates.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < found.candidates.size() && i < 5; ++i)
+            names += (i ? ", " : "") + std::string(found.candidates[i]->name);
+        if (found.candidates.size() > 5)
+            names += ", ...";
+        return "\"" + line.name + "\" is ambiguous: it could be " + names;
+    }
+    if (!found.option) {
+        // Unknown under loose- only earns a warning from the client.
+        if (found.loose)
+            return {};
+        std::string reason = "\"" + line.name + "\" is not an option of the MariaDB command-line client";
+        if (startsWith(line.name, "-"))
+            reason += " (option files name options without leading dashes)";
+        return reason;
+    }
+    std::optional<std::string> value = line.value;
+    // skip-, disable- and enable- always hand the option a value: "0" or "1",
+    // and "=0" after them turns it round ("skip-ssl=0" is ssl=1).
+    const bool zero = value && *value == "0";
+    if (found.prefix == Prefix::Skip || found.prefix == Prefix::Disable)
+        value = zero ? "1" : "0";
+    else if (found.prefix == Prefix::Enable)
+        value = zero ? "0" : "1";
+
+    const KnownOption& option = *found.option;
+    const std::string& name = line.name;
+    std::optional<bool> on;
+    std::optional<unsigned long long> number;
+    switch (option.takes) {
+    case Takes::Nothing: return value ? name + " takes no value" : std::string();
+    case Takes::Stop:
+        if (value)
+            return name + " takes no value";
+        return name + " makes the MariaDB command-line client show its " + std::string(option.name)
+               + " and stop without connecting";
+    case Takes::Debug:
+        return found.loose ? std::string()
+                           : name + " stops the MariaDB command-line client, which is built without debugging";
+    case Takes::OptionalText: return {};
+    case Takes::Text:
+        if (!value)
+            return name + " needs a value";
+        break;
+    case Takes::Protocol:
+        if (!value)
+            return name + " needs a value";
+        if (!isClientProtocol(*value))
+            return describe({name, value}) + ": the protocol is TCP, SOCKET or PIPE";
+        return {};
+    case Takes::Switch: on = switchValue(value); break;
+    case Takes::Number:
+        if (!value)
+            return name + " needs a value";
+        number = clientNumber(*value);
+        if (!number) {
+            if (option.name == "port")
+                return name + " must be a number from 1 to 65535";
+            if (option.name == "connect-timeout")
+                return name + " must be a whole number of seconds";
+            return describe({name, value}) + " is not a number";
+        }
+        break;
     }
 
-    // The options that name a file or a list, taken as written.
-    static constexpr std::pair<std::string_view, std::string ClientOptions::*> kTexts[] = {
-        {"ssl-ca", &ClientOptions::sslCa},           {"ssl-capath", &ClientOptions::sslCapath},
-        {"ssl-cert", &ClientOptions::sslCert},       {"ssl-key", &ClientOptions::sslKey},
-        {"ssl-cipher", &ClientOptions::sslCipher},   {"ssl-crl", &ClientOptions::sslCrl},
-        {"ssl-crlpath", &ClientOptions::sslCrlpath}, {"tls-version", &ClientOptions::tlsVersion},
-    };
-    for (const auto& [textName, field] : kTexts) {
-        if (name == textName) {
-            if (setting)
-                options.*field = *setting;
-            return;
+    if (option.name == "ssl" || option.name == "ssl-verify-server-cert") {
+        // The client would warn and switch it off: whatever was meant, it
+        // was not that, and off is the unsafe reading.
+        if (!on)
+            return describe({name, value}) + ": not 1, 0, on, off, true or false";
+        if (option.name == "ssl")
+            options.ssl = *on;
+        else
+            options.verifyServerCert = *on;
+    } else if (option.name == "port") {
+        // The client would connect to the port modulo 65536.
+        if (*number > 65535)
+            return name + " must be a number from 1 to 65535";
+        // 0 is the client's way of saying "the default port".
+        if (*number == 0)
+            options.port.reset();
+        else
+            options.port = static_cast<unsigned>(*number);
+    } else if (option.name == "connect-timeout") {
+        options.connectTimeout = static_cast<unsigned>(std::min(*number, kMaxConnectTimeout));
+    } else if (option.name == "socket") {
+        options.socket = *value;
+    } else if (option.name == "tls-version") {
+        options.tlsVersion = *value;
+    } else {
+        for (const auto& [textName, field] : kTlsTexts) {
+            if (option.name == textName) {
+                options.*field = *value;
+                options.ssl = true;
+            }
         }
     }
-    if (name == "port") {
-        unsigned port = 0;
-        if (!setting || !parseWhole(*setting, 65535, port) || port == 0)
-            return setError(options, at + ": port must be a number from 1 to 65535");
-        options.port = port;
-    } else if (name == "socket") {
-        if (setting)
-            options.socket = *setting;
-    } else if (name == "connect-timeout") {
-        unsigned seconds = 0;
-        if (!setting || !parseWhole(*setting, 31536000, seconds))
-            return setError(options, at + ": connect-timeout must be a whole number of seconds");
-        options.connectTimeout = seconds;
-    } else if (name == "ssl") {
-        options.ssl = switchValue(setting);
-    } else if (name == "ssl-verify-server-cert") {
-        options.verifyServerCert = switchValue(setting);
+    return {};
+}
+
+// "~/" and "~user/" at the start become the home directory ($HOME as it is,
+// empty or not; unset, "~" stays as written), and "." and ".." are resolved
+// in the directory part as text, through names that need not exist, as the
+// client resolves them before it opens the file.
+std::string clientPath(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::string(name);
+    std::string directory(name.substr(0, slash + 1));
+    const std::string_view file = name.substr(slash + 1);
+    if (directory.front() == '~') {
+        const std::size_t end = directory.find('/');
+        const std::string user = directory.substr(1, end - 1);
+        std::optional<std::string> home;
+        if (user.empty()) {
+            if (const char* variable = std::getenv("HOME"))
+                home = variable;
+        } else {
+            passwd entry{};
+            passwd* result = nullptr;
+            std::string buffer(16384, '\0');
+            if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &result) == 0 && result
+                && result->pw_dir)
+                home = result->pw_dir;
+        }
+        if (home)
+            directory = *home + directory.substr(end);
     }
+    const bool absolute = directory.front() == '/';
+    std::vector<std::string_view> parts;
+    std::string_view rest = directory;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('/');
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !absolute)
+            parts.push_back(part);
+    }
+    std::string path = absolute ? "/" : "";
+    for (std::string_view part : parts) {
+        path += part;
+        path += '/';
+    }
+    return path + std::string(file);
 }
 
-bool readFile(const std::string& path, std::string& text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
-}
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
 
-void readOptionFile(const std::string& path, const std::vector<std::string>& groups, ClientOptions& options, int depth)
-{
-    std::string text;
-    if (readFile(path, text))
-        readOptionText(text, path, groups, options, depth);
-}
+enum class Need { Optional, Required };
 
-// The *.cnf files of a directory, by name, as the command-line client takes them.
-std::vector<std::string> optionFilesIn(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
+class Reader {
+public:
+    Reader(const std::vector<std::string>& groups, ClientOptions& options) : groups_(groups), options_(options) {}
+
+    // `name` as written; `from` is the !include line that names it ("" for
+    // the files read first). A file that is not there is skipped, as by the
+    // client, unless it is required.
+    void readFile(const std::string& name, int depth, Need need, const std::string& from)
+    {
+        if (failed())
+            return;
+        const std::string path = name.size() < kMaxNameBytes ? clientPath(name) : name;
+        const auto fail = [&](const std::string& reason) {
+            setError(options_, from.empty() ? path + ": " + reason : from + ": " + path + ": " + reason);
+        };
+        if (name.size() >= kMaxNameBytes) {
+            if (need == Need::Required)
+                fail("the name is too long");
+            return;
+        }
+        if (++filesRead_ > kMaxFilesRead)
+            return fail("more than " + std::to_string(kMaxFilesRead) + " option files read; includes that repeat?");
+        // O_NONBLOCK: a FIFO would otherwise hold the connect until some other
+        // process wrote to it.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (need == Need::Required)
+                fail(std::string("cannot be read: ") + std::strerror(errno));
+            return;
+        }
+        FileCloser closer{fd};
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return fail(std::string("cannot be read: ") + std::strerror(errno));
+        // The client reads a directory as an empty file. Named as the one
+        // file to read, it is refused: whatever the user meant it to say is
+        // not there.
+        if (S_ISDIR(info.st_mode)) {
+            if (need == Need::Required)
+                fail("a directory, not an option file");
+            return;
+        }
+        // The client would wait on it for ever.
+        if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+            return fail("a pipe, not an option file");
+        // Anyone could have written it: the client ignores it, with a warning.
+        if (S_ISREG(info.st_mode) && (info.st_mode & S_IWOTH))
+            return;
+        if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) >= kMaxFileBytes)
+            return fail("1 MiB or more, too big for an option file");
+        // Read in steps, on the heap: includes nest, and files are small.
+        std::string text;
+        for (std::size_t size = 0;;) {
+            if (size == kMaxFileBytes)
+                return fail("1 MiB or more, too big for an option file");
+            text.resize(std::min(size + 65536, kMaxFileBytes));
+            const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return fail("cannot be read without waiting");
+            if (got < 0)
+                return fail(std::string("cannot be read: ") + std::strerror(errno));
+            if (got == 0) {
+                text.resize(size);
+                break;
+            }
+            size += static_cast<std::size_t>(got);
+        }
+        bytesRead_ += text.size();
+        if (bytesRead_ > kMaxTotalBytes)
+            return fail("more than 16 MiB of option files read; includes that repeat?");
+        readText(text, path, depth);
+    }
+
+    void readText(std::string_view text, const std::string& path, int depth)
+    {
+        bool foundGroup = false;
+        bool inGroup = false;
+        int lineNumber = 0;
+        for (std::size_t at = 0; at < text.size() && !failed();) {
+            const std::size_t newline = text.find('\n', at);
+            const std::size_t end =
+                std::min(newline == std::string_view::npos ? text.size() : newline + 1, at + kLineBytes);
+            std::string_view line = text.substr(at, end - at);
+            at = end;
+            ++lineNumber;
+            // The client handles each line as a C string.
+            line = line.substr(0, line.find('\0'));
+            readLine(line, path, lineNumber, depth, foundGroup, inGroup);
+        }
+    }
+
+    bool failed() const { return !options_.error.empty(); }
+
+private:
+    void readLine(std::string_view raw, const std::string& path, int lineNumber, int depth, bool& foundGroup,
+                  bool& inGroup)
+    {
+        const std::string_view line = withoutLeadingSpace(raw);
+        if (line.empty() || line.front() == '#' || line.front() == ';')
+            return;
+        if (line.front() == '!') {
+            if (depth >= kMaxIncludeDepth)
+                return;
+            // "!include" must be followed by a blank; the line's own newline
+            // counts as one, the end of the file does not.
+            const std::string_view directive = withoutLeadingSpace(line.substr(1));
+            for (const std::string_view keyword : {std::string_view("includedir"), std::string_view("include")}) {
+                if (!startsWith(directive, keyword) || directive.size() == keyword.size()
+                    || !isSpace(directive[keyword.size()]))
+                    continue;
+                const std::string target(withoutTrailingSpace(withoutLeadingSpace(directive.substr(keyword.size()))));
+                const std::string at = where(path, lineNumber);
+                if (target.empty())
+                    return setError(options_, at + ": !" + std::string(keyword) + " names nothing");
+                if (keyword == "includedir")
+                    readDirectory(target, depth + 1, at);
+                else
+                    readFile(target, depth + 1, Need::Optional, at);
+                return;
+            }
+            return;
+        }
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos)
+                return setError(options_, where(path, lineNumber) + ": a group line without \"]\"");
+            // Blanks after the name do not count; blanks before it do.
+            const std::string_view name = withoutTrailingSpace(line.substr(1, close - 1));
+            foundGroup = true;
+            inGroup = std::any_of(groups_.begin(), groups_.end(),
+                                  [&](const std::string& group) { return sameName(name, group); });
+            return;
+        }
+        if (!foundGroup) {
+            std::string reason = "an option before the first [group]";
+            if (lineNumber == 1 && startsWith(raw, "\xEF\xBB\xBF"))
+                reason += " (the file starts with a UTF-8 byte-order mark, which the MariaDB command-line client "
+                          "takes for one)";
+            return setError(options_, where(path, lineNumber) + ": " + reason);
+        }
+        if (!inGroup)
+            return;
+        const std::string_view text = withoutTrailingSpace(withoutComment(line));
+        const std::size_t equals = text.find('=');
+        OptionLine option{std::string(withoutTrailingSpace(text.substr(0, equals))), std::nullopt};
+        if (equals != std::string_view::npos)
+            option.value = valueOf(withoutLeadingSpace(text.substr(equals + 1)));
+        if (options_.lines.size() == kMaxOptionLines)
+            return setError(options_, where(path, lineNumber) + ": more than " + std::to_string(kMaxOptionLines)
+                                          + " option lines read; includes that repeat?");
+        options_.lines.push_back(option);
+        if (const std::string refusal = applyOption(option, options_); !refusal.empty())
+            setError(options_, where(path, lineNumber) + ": " + refusal);
+    }
+
+    // The *.cnf entries of the directory, by name in byte order, as the
+    // client takes them; a directory it cannot list stops the client.
+    void readDirectory(const std::string& directory, int depth, const std::string& at)
+    {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(directory.c_str());
+        if (!dir)
+            return setError(options_, at + ": the directory " + directory + " cannot be read: " + std::strerror(errno));
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".cnf")
+            if (name.size() >= 4 && name.substr(name.size() - 4) == ".cnf")
                 names.emplace_back(name);
         }
         ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            readFile(directory + "/" + name, depth, Need::Optional, at);
     }
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names)
-        name = directory + "/" + name;
-    return names;
-}
 
-std::string homeDirectory()
+    const std::vector<std::string>& groups_;
+    ClientOptions& options_;
+    int filesRead_ = 0;
+    std::size_t bytesRead_ = 0;
+};
+
+// With TLS switched off the client passes none of its options on, but
+// verification still makes it use TLS, with the system's CAs.
+void settle(ClientOptions& options)
 {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
+    if (options.ssl != false)
+        return;
+    for (const auto& [textName, field] : kTlsTexts)
+        (options.*field).clear();
+    options.tlsVersion.clear();
 }
 
 } // namespace
 
-bool ClientOptions::asksForTls() const
-{
-    return ssl.value_or(false) || verifyServerCert || !sslCa.empty() || !sslCapath.empty() || !sslCert.empty()
-           || !sslKey.empty() || !sslCipher.empty();
-}
+bool ClientOptions::asksForTls() const { return verifyServerCert || ssl.value_or(false); }
 
 void readOptionText(std::string_view text, const std::string& path, const std::vector<std::string>& groups,
                     ClientOptions& options, int depth)
 {
-    bool inGroup = false;
-    int lineNumber = 0;
-    std::istringstream lines{std::string(text)};
-    std::string rawLine;
-    while (std::getline(lines, rawLine)) {
-        ++lineNumber;
-        const std::string_view line = strippedView(rawLine);
-        if (line.empty() || line.front() == '#' || line.front() == ';')
-            continue;
-        if (line.front() == '!') {
-            const bool directory = startsWith(line, "!includedir") && line.size() > 11 && isBlank(line[11]);
-            const bool file = startsWith(line, "!include") && line.size() > 8 && isBlank(line[8]);
-            if (!directory && !file)
-                continue;
-            if (depth >= kMaxIncludeDepth) {
-                setError(options, where(path, lineNumber) + ": includes nest too deeply");
-                continue;
-            }
-            std::string target(strippedView(line.substr(directory ? 11 : 8)));
-            if (!target.empty() && target.front() != '/') {
-                const std::size_t slash = path.rfind('/');
-                target = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + target;
-            }
-            if (directory) {
-                for (const std::string& name : optionFilesIn(target))
-                    readOptionFile(name, groups, options, depth + 1);
-            } else {
-                readOptionFile(target, groups, options, depth + 1);
-            }
-            continue;
-        }
-        if (line.front() == '[') {
-            const std::size_t close = line.find(']');
-            const std::string_view name = strippedView(line.substr(1, close == std::string_view::npos ? 0 : close - 1));
-            inGroup = std::any_of(groups.begin(), groups.end(),
-                                  [&](const std::string& group) { return sameName(name, group); });
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const std::size_t equals = line.find('=');
-        const std::string name(strippedView(line.substr(0, equals)));
-        std::optional<std::string> value;
-        if (equals != std::string_view::npos)
-            value = valueOf(line.substr(equals + 1));
-        applyOption(name, value, where(path, lineNumber), options);
-    }
+    Reader(groups, options).readText(text, path, depth);
 }
 
 ClientOptions readOptionFiles(const std::vector<std::string>& groups)
 {
     ClientOptions options;
+    Reader reader(groups, options);
     if (const char* only = std::getenv("KIVSQL_OPTION_FILE")) {
-        if (*only) {
-            std::string text;
-            if (!readFile(only, text))
-                setError(options, std::string(only) + ": cannot be read");
-            else
-                readOptionText(text, only, groups, options);
-        }
+        if (*only)
+            reader.readFile(only, 0, Need::Required, "");
+        settle(options);
         return options;
     }
-    readOptionFile("/etc/my.cnf", groups, options, 0);
-    readOptionFile("/etc/mysql/my.cnf", groups, options, 0);
+    reader.readFile("/etc/my.cnf", 0, Need::Optional, "");
+    reader.readFile("/etc/mysql/my.cnf", 0, Need::Optional, "");
+    // MARIADB_HOME set but empty hides MYSQL_HOME, as for the client.
     const char* home = std::getenv("MARIADB_HOME");
-    if (!home || !*home)
+    if (!home)
         home = std::getenv("MYSQL_HOME");
-    if (home && *home)
-        readOptionFile(std::string(home) + "/my.cnf", groups, options, 0);
-    if (const std::string user = homeDirectory(); !user.empty())
-        readOptionFile(user + "/.my.cnf", groups, options, 0);
+    if (home && *home) {
+        std::string directory = home;
+        if (directory.back() != '/')
+            directory += '/';
+        // The client's rule for files under a home directory: hidden.
+        reader.readFile(directory + (directory.front() == '~' ? ".my.cnf" : "my.cnf"), 0, Need::Optional, "");
+    }
+    reader.readFile("~/.my.cnf", 0, Need::Optional, "");
+    settle(options);
     return options;
 }
 
@@ -277,6 +780,14 @@ std::vector<std::string> clientGroups()
     if (program_invocation_short_name && *program_invocation_short_name)
         groups.emplace_back(program_invocation_short_name);
     return groups;
+}
+
+std::vector<std::string_view> clientOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const KnownOption& option : kClientOptions)
+        names.push_back(option.name);
+    return names;
 }
 
 } // namespace kiv::sqltab
