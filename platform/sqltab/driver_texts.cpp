@@ -39,6 +39,8 @@ constexpr Texts kTexts[] = {
      "without TLS; the password was not sent",
      "El servidor ha pedido un modo de inicio de sesi\u00f3n que env\u00eda la contrase\u00f1a misma, lo que no se "
      "admite en una conexi\u00f3n sin TLS; no se ha enviado la contrase\u00f1a"},
+    {DriverText::NodeNotReady, "A cluster node that cannot take statements now (%1)",
+     "Un nodo de cl\u00faster que ahora no puede aceptar sentencias (%1)"},
     {DriverText::SettingHoldsNul, "A connection setting holds a NUL byte",
      "Un par\u00e1metro de la conexi\u00f3n contiene un byte NUL"},
     {DriverText::OutOfMemory, "Out of memory", "Memoria agotada"},

@@ -22,6 +22,7 @@ enum class DriverText {
     SignedBySystemCa,    //
     IssuedForHost,       // %1: host name
     PasswordNeedsTls,    //
+    NodeNotReady,        // %1: what the node said
     SettingHoldsNul,     //
     OutOfMemory,         //
     IllegalAlias,        //

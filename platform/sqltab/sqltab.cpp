@@ -6,12 +6,14 @@
 #include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/mysql_work_area.h"
+#include "sqltab/node_history.h"
 #include "sqltab/registry.h"
 #include "sqltab/server_list.h"
 #include "sqltab/tls_errors.h"
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <memory>
 #include <optional>
@@ -170,6 +172,67 @@ std::uint64_t foundRows(const char* info, std::uint64_t otherwise)
     return found;
 }
 
+// Whether a server of a list can take statements now. A Galera node that is
+// not (cut off from the primary component, drained by its operator, still
+// catching up after a stop) accepts the login and answers every statement
+// with 1047; a server that is not a cluster node says so at once. The answer
+// tells the session's status too, as any statement's does, so the session is
+// not asked for its mode again: a list costs no round trip more than one
+// server. `reason` says why not; `outsideACluster` is set for a server that
+// is no cluster node.
+bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, std::string& reason,
+                     bool& outsideACluster)
+{
+    static constexpr std::string_view kAsk =
+        "SELECT @@wsrep_on, VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+        "WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
+    outsideACluster = false;
+    Calls calls(mysql, &login);
+    int failed = 0;
+    if (!calls.query(kAsk, failed)) {
+        errorNumber = CR_SERVER_LOST;
+        reason = bounded::description(calls.ending());
+        return false;
+    }
+    if (failed != 0) {
+        errorNumber = mysql_errno(mysql);
+        // Not a server that knows of clusters at all (no such variable or
+        // table): it takes statements as any single server does.
+        if (errorNumber != ER_UNKNOWN_COM_ERROR) {
+            outsideACluster = true;
+            return true;
+        }
+        reason = driverText(DriverText::NodeNotReady, mysql_error(mysql));
+        return false;
+    }
+    MYSQL_RES* stored = nullptr;
+    const bool inTime = calls.storeResult(stored);
+    ResultHandle result(stored);
+    if (!inTime || !result || discardPendingResults(calls, mysql) != Pending::Read) {
+        errorNumber = CR_SERVER_LOST;
+        reason = inTime ? mysql_error(mysql) : bounded::description(calls.ending());
+        return false;
+    }
+    bool wsrepOn = false;
+    std::string ready = "?";
+    std::string state = "?";
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        wsrepOn = row[0] && std::string_view(row[0]) == "1";
+        const std::string_view name = row[1] ? row[1] : "";
+        (name == "WSREP_READY" ? ready : state) = row[2] ? row[2] : "";
+    }
+    if (!wsrepOn) {
+        outsideACluster = true;
+        return true;
+    }
+    // Synced is state 4; a donor or a joiner may lag behind the cluster.
+    if (ready == "ON" && state == "4")
+        return true;
+    errorNumber = ER_UNKNOWN_COM_ERROR;
+    reason = driverText(DriverText::NodeNotReady, "wsrep_ready " + ready + ", wsrep_local_state " + state);
+    return false;
+}
+
 bool isAliasStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 bool isValidAlias(std::string_view alias)
@@ -211,16 +274,35 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
         return 0;
     }
 
-    // The entries in order; the first that accepts is used. When none does,
+    // The entries in order; the first that accepts, and that can take
+    // statements, is used, entries that failed lately last. When none does,
     // the error names each entry's failure (a single entry's as it stands).
+    NodeHistory& history = NodeHistory::instance();
+    const bool list = servers.entries.size() > 1;
     std::string failures;
-    for (const ServerEntry& entry : servers.entries) {
+    for (const std::size_t index : history.order(servers.entries)) {
+        const ServerEntry& entry = servers.entries[index];
         Login login{entry.host, entry.port, std::string(user), std::string(password), std::string(database), options};
         ConnectResult attempt = connectWithin(login, login.connectTimeout());
-        if (attempt.handle)
-            return registry().addConnection(std::move(attempt.handle), std::move(login));
+        bool statusKnown = false;
+        if (attempt.handle && list && !history.knownOutsideACluster(entry)) {
+            bool outsideACluster = false;
+            statusKnown =
+                takesStatements(attempt.handle.get(), login, attempt.errorNumber, attempt.errorText, outsideACluster);
+            if (outsideACluster)
+                history.outsideACluster(entry);
+            if (!statusKnown)
+                attempt.handle.reset();
+        }
+        if (attempt.handle) {
+            history.succeeded(entry);
+            const int number = registry().addConnection(std::move(attempt.handle), std::move(login));
+            registry().session(number)->statusKnown = statusKnown;
+            return number;
+        }
+        history.failed(entry);
         registry().lastRequest().errorNumber = attempt.errorNumber;
-        if (servers.entries.size() == 1) {
+        if (!list) {
             failures = std::move(attempt.errorText);
         } else {
             if (!failures.empty())

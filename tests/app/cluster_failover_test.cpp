@@ -1,7 +1,9 @@
 // The program against the three-node Galera cluster of scripts/test.sh, with
-// the server setting naming the three nodes in order: every action through
-// the real windows lands on every node; then node 1 is killed (SIGKILL, as
-// a crash), and the next actions go on through node 2 with nothing lost.
+// the server setting naming the three nodes in order: node 1 cut off from
+// the others, drained by its operator and stopped, each in turn, while the
+// actions go on through node 2; then every action through the real windows
+// lands on every node; then node 1 is killed (SIGKILL, as a crash), and the
+// next actions go on through node 2 with nothing lost.
 
 #include "app.h"
 #include "app_test_support.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,6 +83,14 @@ protected:
             nodes_.push_back({port, node + "/s.sock", node + "/data/mariadbd.pid"});
         }
         ASSERT_EQ(nodes_.size(), 3u) << "KIVTEST_CLUSTER_PORTS: " << ports;
+        // A test of this run may have killed a node already: scripts/test.sh
+        // starts it again between its runs, but within one run the order of
+        // the tests is ctest's to choose.
+        for (std::size_t n = 0; n < nodes_.size(); ++n) {
+            if (!processRuns(pidOf(n))) {
+                ASSERT_NO_FATAL_FAILURE(rejoin(n, dir));
+            }
+        }
         for (const Node& node : nodes_) {
             servers_ += (servers_.empty() ? "" : ",") + std::string("127.0.0.1:") + node.port;
             roots_.push_back(std::make_unique<kivtest::AdminConnection>(node.socket, kivtest::TestServer::database()));
@@ -181,6 +192,66 @@ protected:
         EXPECT_EQ(apptest::gridRows(), listed);
     }
 
+    // Names the nodes in the settings dialog and makes the table anew.
+    void useCluster()
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then(typing({QString::fromStdString(servers_), QString::fromStdString(kivtest::TestServer::user()),
+                              QString::fromStdString(kivtest::TestServer::database()),
+                              QString::fromStdString(kivtest::TestServer::password())}));
+        apptest::click("Main", "LOGIN");
+    }
+
+    // The node's state as SHOW STATUS gives it, which a node answers also
+    // when it takes no other statement; a connection of its own each time.
+    std::string shownState(std::size_t node)
+    {
+        kivtest::AdminConnection root(nodes_[node].socket, "");
+        const std::vector<kivtest::Row> rows =
+            root.query("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_cluster_size', 'wsrep_local_state_comment', "
+                       "'wsrep_ready')");
+        std::map<std::string, std::string> values;
+        for (const kivtest::Row& row : rows)
+            values[row[0].value_or("?")] = row[1].value_or("?");
+        return values["wsrep_cluster_size"] + " " + values["wsrep_local_state_comment"] + " " + values["wsrep_ready"];
+    }
+    // Waits until the three nodes are one cluster again, synced and ready.
+    void expectWholeAgain()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        std::vector<std::string> states(3);
+        for (;;) {
+            bool whole = true;
+            for (std::size_t i = 0; i < 3; ++i) {
+                states[i] = shownState(i);
+                whole = whole && states[i] == "3 Synced ON";
+            }
+            if (whole || std::chrono::steady_clock::now() >= limit)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            ASSERT_EQ(states[i], "3 Synced ON") << "node " << i + 1;
+    }
+
+    long pidOf(std::size_t node)
+    {
+        std::ifstream file(nodes_[node].pidFile);
+        long pid = 0;
+        file >> pid;
+        return pid;
+    }
+
+    static void rejoin(std::size_t node, const std::string& dir)
+    {
+        const std::string control = env("KIVTEST_SERVER_CTL");
+        ASSERT_FALSE(control.empty()) << "KIVTEST_SERVER_CTL names scripts/test-server-ctl.sh";
+        const std::string scripts = control.substr(0, control.rfind('/'));
+        const std::string command = "bash -c '. \"" + scripts + "/mariadb.sh\" && mariadb_cluster_rejoin \"" + dir
+                                    + "\" " + std::to_string(node + 1) + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     void killNode(std::size_t node)
     {
         std::ifstream file(nodes_[node].pidFile);
@@ -200,16 +271,95 @@ protected:
     std::unique_ptr<apptest::ScratchDirectory> scratch_;
 };
 
+// Node 1 accepts the login but answers every statement with 1047: cut off
+// from the primary component, drained by its operator, or stopped (and for
+// a while after it goes on). The list comes from node 2, and every action
+// succeeds there; a node that failed is tried after the others for a while,
+// so that a stopped one does not cost each action its connect timeout.
+TEST_F(ClusterFailoverTest, ANodeThatCannotTakeStatementsIsPassedOver)
+{
+    // A stopped node accepts the TCP connection and says nothing: the
+    // connect timeout is what it costs, once.
+    std::ofstream(scratch_->path() + "/options.cnf") << "[client]\nconnect-timeout=2\n";
+    ::setenv("KIVSQL_OPTION_FILE", (scratch_->path() + "/options.cnf").c_str(), 1);
+    useCluster();
+    act("Main", "CREATE_TABLE", {answering("S\u00ed")});
+    kiv::app::defineStockWindow();
+    reload();
+    add({"1", "Nut", "B2", "10", "10.00"});
+
+    long stopped = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> heal;
+    };
+    const Case cases[] = {
+        {"cut off from the others",
+         [&] {
+             EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=1'"), 0u);
+             // Until the others have seen it go, node 1 still thinks itself
+             // part of the cluster, and so do they.
+             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             while ((shownState(0) != "1 Initialized OFF" || shownState(1) != "2 Synced ON")
+                    && std::chrono::steady_clock::now() < limit)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
+             EXPECT_EQ(shownState(0), "1 Initialized OFF");
+             EXPECT_EQ(shownState(1), "2 Synced ON");
+         },
+         [&] {
+             kivtest::AdminConnection root(nodes_[0].socket, "");
+             EXPECT_EQ(root.exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=0'"), 0u);
+         }},
+        {"drained by its operator", [&] { EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = ALL"), 0u); },
+         [&] {
+             kivtest::AdminConnection root(nodes_[0].socket, "");
+             EXPECT_EQ(root.exec("SET GLOBAL wsrep_reject_queries = NONE"), 0u);
+         }},
+        {"stopped",
+         [&] {
+             stopped = pidOf(0);
+             ASSERT_GT(stopped, 0);
+             ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
+         },
+         [&] { ::kill(static_cast<pid_t>(stopped), SIGCONT); }},
+    };
+    const auto shownCode = [](int code) { return std::string(code < 10 ? "000" : "00") + std::to_string(code); };
+    Rows rows{{"1", "Nut", "B2", "10", "10.00"}};
+    GridRows listed{{"0001", "Nut", "B2", "10", "10.00"}};
+    int code = 1;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string("node 1 ") + test.name);
+        test.fault();
+        const auto started = std::chrono::steady_clock::now();
+        reload();
+        EXPECT_EQ(apptest::gridRows(), listed) << "the list from node 2";
+        code += 2;
+        const std::string shown = shownCode(code);
+        add({QString::number(code), "Washer", "E5", "100", "0.10"});
+        modify(shown, {"Spring washer", "E6", "90", "0.20"});
+        raisePrice(shown);
+        add({QString::number(code + 1), "Spare", "Z9", "1", "1.00"});
+        remove(shownCode(code + 1));
+        reload();
+        rows.push_back({std::to_string(code), "Spring washer", "E6", "90", "0.22"});
+        listed.push_back({shown, "Spring washer", "E6", "90", "0.22"});
+        expectRows(rows, listed, {1, 2});
+        // Node 1 cost its connect timeout at most once, not on every action.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
+        test.heal();
+        ASSERT_NO_FATAL_FAILURE(expectWholeAgain());
+        kivtest::AdminConnection nodeOne(nodes_[0].socket, kivtest::TestServer::database());
+        EXPECT_EQ(nodeOne.query("SELECT code, description, location, stock, price FROM kivtest ORDER BY code"), rows)
+            << "node 1 caught up";
+    }
+    ::setenv("KIVSQL_OPTION_FILE", "", 1);
+}
+
 TEST_F(ClusterFailoverTest, EveryActionReachesEveryNodeAndGoesOnThroughNodeTwoWhenNodeOneIsKilled)
 {
     const std::vector<long> connectionsBefore{connections(0), connections(1), connections(2)};
-    {
-        kivtest::ModalAnswerer answerer;
-        answerer.then(typing({QString::fromStdString(servers_), QString::fromStdString(kivtest::TestServer::user()),
-                              QString::fromStdString(kivtest::TestServer::database()),
-                              QString::fromStdString(kivtest::TestServer::password())}));
-        apptest::click("Main", "LOGIN");
-    }
+    useCluster();
     ASSERT_EQ(kiv::app::connectionSettings().server, servers_);
     act("Main", "CREATE_TABLE", {answering("Sí")});
     kiv::app::defineStockWindow();

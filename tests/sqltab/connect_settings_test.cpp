@@ -1,5 +1,6 @@
 // How the driver reads the server setting and the user's option files; no
 // server is needed for these.
+#include "sqltab/node_history.h"
 #include "sqltab/option_files.h"
 #include "sqltab/server_list.h"
 
@@ -160,6 +161,28 @@ TEST(ServerSettingTest, EntriesAndTheirPorts)
             EXPECT_EQ(describe(list), describe(test.entries));
         }
     }
+}
+
+TEST(NodeHistoryTest, AServerThatFailedIsTriedAfterTheOthersForAWhile)
+{
+    using Clock = sqltab::NodeHistory::Clock;
+    const std::vector<sqltab::ServerEntry> entries = {
+        {"db1", 3306, "db1:3306"}, {"db2", 3306, "db2:3306"}, {"db3", 3306, "db3:3306"}, {"DB2", 3307, "DB2:3307"}};
+    sqltab::NodeHistory history;
+    const Clock::time_point start = Clock::now();
+    using Order = std::vector<std::size_t>;
+    EXPECT_EQ(history.order(entries, start), (Order{0, 1, 2, 3}));
+    history.failed(entries[0], start);
+    history.failed(entries[1], start + std::chrono::seconds(5));
+    EXPECT_EQ(history.order(entries, start + std::chrono::seconds(6)), (Order{2, 3, 0, 1}))
+        << "the others first, each group in the setting's order; the port tells DB2:3307 from db2:3306";
+    EXPECT_EQ(history.order(entries, start + std::chrono::seconds(31)), (Order{0, 2, 3, 1})) << "db1's while is over";
+    history.succeeded(entries[1]);
+    EXPECT_EQ(history.order(entries, start + std::chrono::seconds(6)), (Order{1, 2, 3, 0}));
+    const sqltab::ServerEntry sameHost{"Db1", 3306, "Db1:3306"};
+    history.outsideACluster(sameHost);
+    EXPECT_TRUE(history.knownOutsideACluster(entries[0])) << "host names ignore case";
+    EXPECT_FALSE(history.knownOutsideACluster(entries[1]));
 }
 
 // A private directory with option files, and the process environment set so
