@@ -73,6 +73,13 @@ void TEST_RELOAD_ACTION();
 
 // The list refresh: empties Grid_1 of window Test and fills it from the table.
 void TEST_UPDATE_ACTION();
+// After a write that failed, or whose outcome is not known, the list is read
+// again, so that what the user sees is what the server holds and nobody
+// repeats a change that was made after all. It adds no box and no progress
+// window of its own (the write's box has said what went wrong); when the
+// server does not answer, the list stays as it was. The selected row stays
+// selected, where there still is one.
+void reloadAfterFailedWrite();
 void TEST_ADD_ACTION();
 void TEST_DELETE_ACTION();
 void TEST_MODIFY_ACTION();

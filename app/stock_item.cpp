@@ -23,9 +23,13 @@ bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
         ScopedSql sql;
         if (texts == Texts::Expressions)
             sql.sendExpressions();
-        if (!sql.connect()
-            || !sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns))))
+        if (!sql.connect())
             return false;
+        if (!sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns)))) {
+            sql.end();
+            reloadAfterFailedWrite();
+            return false;
+        }
         // Matched, not changed: a price of 0.00 raised by 10% stays 0.00, and
         // an edit that keeps every value changes nothing, yet both found it.
         if (sql->MatchedRows() != 0)

@@ -30,10 +30,11 @@ enum class Texts { Data, Expressions };
 
 // Updates kivtest with the columns on the row of that code, through an SQL
 // object of its own that is destroyed on every exit. True when a row had that
-// code, changed or not. False when the class reported a failure, and when no
-// row had that code (deleted meanwhile, or a code that reads as no stored
-// value): then the list has been refreshed, the selected row selected again
-// and the user told with showNotFound(), so the caller just ends.
+// code, changed or not. False when the class reported a failure (after a
+// failed UPDATE the list has been read again: reloadAfterFailedWrite), and
+// when no row had that code (deleted meanwhile, or a code that reads as no
+// stored value): then the list has been refreshed, the selected row selected
+// again and the user told with showNotFound(), so the caller just ends.
 bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
 
 } // namespace kiv::app::stock

@@ -41,14 +41,16 @@ void TEST_ADD_ACTION()
     columns.set("location", results[2]);
     columns.set("stock", results[3]);
     columns.set("price", results[4]);
+    bool inserted = false;
     {
         ScopedSql sql;
         sql->lTrace = true;
         if (!sql.connect())
             return;
-        if (!sql->Insert(Value(std::string(stock::kTable)), Value(std::move(columns))))
-            return;
+        inserted = sql->Insert(Value(std::string(stock::kTable)), Value(std::move(columns)));
     }
+    if (!inserted)
+        return reloadAfterFailedWrite();
 
     TEST_UPDATE_ACTION();
     // The last row has the highest code: the new item, unless a higher code

@@ -19,16 +19,18 @@ void TEST_DELETE_ACTION()
         return;
     if (!gui::askYesNo(Value("Sure?"), Value("Delete")))
         return;
+    bool deleted = false;
     bool found = false;
     {
         ScopedSql sql;
         if (!sql.connect())
             return;
-        if (!sql->Delete(Value(std::string(stock::kTable)), Value(stock::rowCondition(sql, code))))
-            return;
+        deleted = sql->Delete(Value(std::string(stock::kTable)), Value(stock::rowCondition(sql, code)));
         // Read before the object ends: the count is the driver's last request.
-        found = sql->AffectedRows() != 0;
+        found = deleted && sql->AffectedRows() != 0;
     }
+    if (!deleted)
+        return reloadAfterFailedWrite();
 
     TEST_UPDATE_ACTION();
     if (stock::rowCount() >= 1)

@@ -7,13 +7,22 @@
 #include "guikit/grid_take_rows.h"
 #include "kivsql/gui_kit.h"
 
+#include <algorithm>
+
 namespace kiv::app {
 
-void TEST_UPDATE_ACTION()
+namespace {
+
+// Fills the grid from the table. `quiet`: no progress window and no box,
+// and the list is emptied only once the new rows are there.
+void refill(bool quiet)
 {
-    gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
+    if (!quiet)
+        gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
 
     ScopedSql sql;
+    if (quiet)
+        sql->lShowMsgs = false;
     if (!sql.connect())
         return;
     if (!sql->Select("SELECT * FROM kivtest ORDER BY code", stock::kTable))
@@ -26,8 +35,21 @@ void TEST_UPDATE_ACTION()
     // cell's text only when it is painted or read: a refresh then costs no
     // more than reading the table, whatever its size. The area, left without
     // rows, closes with the object as before.
+    if (quiet)
+        gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
     const auto fields = static_cast<unsigned>(area->columnCount());
     gui::gridTakeRows(stock::kWindow, stock::kGrid, area->takeRows(), fields, stock::ListCells(*area));
+}
+
+} // namespace
+
+void TEST_UPDATE_ACTION() { refill(false); }
+
+void reloadAfterFailedWrite()
+{
+    const int row = stock::selectedRow();
+    refill(true);
+    stock::selectRow(std::min(row, stock::rowCount()));
 }
 
 } // namespace kiv::app

@@ -217,6 +217,58 @@ constexpr std::array<Language, 12> kLanguages = {{
      }},
 }};
 
+// In the order of kLanguages.
+constexpr std::array<Notes, 12> kNotes = {{
+    // EN
+    {"The change may or may not have been made: look at the list before you try again.",
+     "Another change to the same rows came first: nothing was changed; try again.",
+     "The server cannot take changes now; try again later."},
+    // ES
+    {"El cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.",
+     "Otro cambio de las mismas filas llegó antes: no se ha cambiado nada; inténtelo de nuevo.",
+     "El servidor no puede aceptar cambios ahora; inténtelo más tarde."},
+    // PT
+    {"A alteração pode ter sido feita ou não: veja a lista antes de tentar de novo.",
+     "Outra alteração das mesmas linhas chegou primeiro: nada foi alterado; tente de novo.",
+     "O servidor não pode aceitar alterações agora; tente mais tarde."},
+    // FR
+    {"La modification a peut-être été faite, ou non : vérifiez la liste avant de réessayer.",
+     "Une autre modification des mêmes lignes est passée avant : rien n'a été modifié ; réessayez.",
+     "Le serveur ne peut pas accepter de modifications pour l'instant ; réessayez plus tard."},
+    // DE
+    {"Die Änderung wurde vielleicht ausgeführt, vielleicht nicht: Prüfen Sie die Liste, bevor Sie es erneut versuchen.",
+     "Eine andere Änderung derselben Zeilen kam zuerst: Nichts wurde geändert; versuchen Sie es erneut.",
+     "Der Server kann jetzt keine Änderungen annehmen; versuchen Sie es später erneut."},
+    // IT
+    {"La modifica potrebbe essere stata eseguita o no: controlli l'elenco prima di riprovare.",
+     "Un'altra modifica delle stesse righe è arrivata prima: non è stato modificato nulla; riprovi.",
+     "Il server non può accettare modifiche ora; riprovi più tardi."},
+    // NL
+    {"De wijziging is misschien wel, misschien niet uitgevoerd: bekijk de lijst voordat u het opnieuw probeert.",
+     "Een andere wijziging van dezelfde rijen was eerder: er is niets gewijzigd; probeer het opnieuw.",
+     "De server kan nu geen wijzigingen aannemen; probeer het later opnieuw."},
+    // SV
+    {"Ändringen kan ha gjorts eller inte: titta i listan innan du försöker igen.",
+     "En annan ändring av samma rader kom först: ingenting ändrades; försök igen.",
+     "Servern kan inte ta emot ändringar nu; försök igen senare."},
+    // DA
+    {"Ændringen er måske foretaget, måske ikke: se på listen, før du prøver igen.",
+     "En anden ændring af de samme rækker kom først: intet blev ændret; prøv igen.",
+     "Serveren kan ikke modtage ændringer nu; prøv igen senere."},
+    // FI
+    {"Muutos on ehkä tehty, ehkä ei: katso luetteloa ennen kuin yrität uudelleen.",
+     "Toinen samojen rivien muutos ehti ensin: mitään ei muutettu; yritä uudelleen.",
+     "Palvelin ei voi nyt ottaa vastaan muutoksia; yritä myöhemmin uudelleen."},
+    // NO
+    {"Endringen kan være gjort eller ikke: se på listen før du prøver igjen.",
+     "En annen endring av de samme radene kom først: ingenting ble endret; prøv igjen.",
+     "Serveren kan ikke ta imot endringer nå; prøv igjen senere."},
+    // HU
+    {"Lehet, hogy a módosítás megtörtént, lehet, hogy nem: nézze meg a listát, mielőtt újra próbálkozik.",
+     "Ugyanezen sorok egy másik módosítása megelőzte: semmi sem változott; próbálja újra.",
+     "A kiszolgáló most nem tud módosításokat fogadni; próbálja újra később."},
+}};
+
 } // namespace
 
 const Texts* textsFor(std::string_view language)
@@ -231,6 +283,14 @@ const Texts& textsOrEnglish(std::string_view language)
 {
     const Texts* texts = textsFor(language);
     return texts ? *texts : kLanguages.front().texts;
+}
+
+const Notes& notesOrEnglish(std::string_view language)
+{
+    for (std::size_t i = 0; i < kLanguages.size(); ++i)
+        if (language.starts_with(kLanguages[i].code))
+            return kNotes[i];
+    return kNotes.front();
 }
 
 } // namespace kiv::catalogue

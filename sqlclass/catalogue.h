@@ -25,4 +25,16 @@ const Texts* textsFor(std::string_view language);
 // language.
 const Texts& textsOrEnglish(std::string_view language);
 
+// Lines added under a server's error where the user can act on it, in the
+// same languages, chosen the same way (English when no code matches).
+struct Notes {
+    // A write that was sent and then not answered: the server may have run it.
+    std::string_view outcomeUnknown;
+    // A deadlock or a cluster's certification conflict: rolled back.
+    std::string_view conflict;
+    // A cluster node that cannot take statements now.
+    std::string_view notReady;
+};
+const Notes& notesOrEnglish(std::string_view language);
+
 } // namespace kiv::catalogue

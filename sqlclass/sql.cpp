@@ -78,6 +78,7 @@ SQL& SQL::New()
 
     for (std::string_view text : catalogue::textsOrEnglish(cMsgLang))
         aMsgs->emplace_back(text);
+    notesLanguage_ = cMsgLang;
 
     ensureMessageWindow(*cMessageWindowName);
     // While the driver waits on the server, the windows repaint and the
@@ -125,8 +126,8 @@ bool SQL::Select(std::string_view query, std::string_view alias)
     } catch (const sqltab::OpenError& error) {
         // The driver's one raised error; it leaves no area open.
         lError_ = true;
-        cErrorDesc_ = error.description();
         nErrorNumber_ = error.number();
+        cErrorDesc_ = withNote(error.description(), nErrorNumber_, false);
     } catch (const std::exception& error) {
         // Anything else raised while opening (memory for the alias or the
         // driver's tables) is trapped and reported the same way: the driver
@@ -237,7 +238,8 @@ bool SQL::run(std::string_view statement)
     if (!lError_)
         cErrorDesc_.clear();
     else
-        cErrorDesc_ = isBlank(driverText) ? msg(kExecUndefined) : driverText;
+        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_,
+                               sqltab::lastOutcomeUnknown());
     // `statement` may view the buffer: empty it only now.
     cCommandBuffer->clear();
     if (lShowMsgs)
@@ -392,6 +394,27 @@ void SQL::showErrorBox(std::string_view detail) const
 {
     const std::string text = detail.empty() ? cErrorDesc_ : cErrorDesc_ + "\n" + std::string(detail);
     gui::showExclamation(Value(text), Value(msg(kBoxTitle)));
+}
+
+std::string SQL::withNote(std::string description, unsigned number, bool outcomeUnknown) const
+{
+    // The server's numbers: a deadlock, which is also how a cluster reports a
+    // certification conflict (rolled back either way), and a cluster node
+    // that is not ready for statements. A node without quorum says so only
+    // in the text, in the provider's words.
+    constexpr unsigned kDeadlock = 1213;
+    constexpr unsigned kNodeNotReady = 1047;
+    const catalogue::Notes& notes = catalogue::notesOrEnglish(notesLanguage_);
+    std::string_view note;
+    if (outcomeUnknown)
+        note = notes.outcomeUnknown;
+    else if (number == kDeadlock)
+        note = notes.conflict;
+    else if (number == kNodeNotReady || description.find("Primary Component") != std::string::npos)
+        note = notes.notReady;
+    if (!note.empty())
+        description.append("\n").append(note);
+    return description;
 }
 
 const std::string& SQL::msg(int entry) const { return aMsgs->at(static_cast<std::size_t>(entry - 1)); }

@@ -20,6 +20,9 @@ constexpr Texts kTexts[] = {
     {DriverText::NoAnswerWithin, "No answer from the server within %1 s", "El servidor no ha respondido en %1 s"},
     {DriverText::StoppedAfter, "The server did not answer within %1 s; the operation was cancelled.",
      "El servidor no ha respondido en %1 s; la operaci\u00f3n se ha cancelado."},
+    {DriverText::StatementStoppedAfter,
+     "The server did not answer within %1 s; the statement was stopped on the server.",
+     "El servidor no ha respondido en %1 s; se ha detenido la sentencia en el servidor."},
     {DriverText::MayStillRunAfter,
      "The server did not answer within %1 s and the statement could not be cancelled: it may still run when the "
      "server answers again.",

@@ -12,21 +12,22 @@
 namespace kiv::sqltab {
 
 enum class DriverText {
-    NoAnswerWithin,      // %1: seconds
-    StoppedAfter,        // %1: seconds
-    MayStillRunAfter,    // %1: seconds
-    NoTlsOffered,        //
-    OptionFilesAskFor,   // %1: what (one of the next four, joined)
-    SignedByCaFile,      // %1: path
-    SignedByCaDirectory, // %1: path
-    SignedBySystemCa,    //
-    IssuedForHost,       // %1: host name
-    PasswordNeedsTls,    //
-    NodeNotReady,        // %1: what the node said
-    SettingHoldsNul,     //
-    OutOfMemory,         //
-    IllegalAlias,        //
-    AliasInUse,          //
+    NoAnswerWithin,        // %1: seconds
+    StoppedAfter,          // %1: seconds
+    StatementStoppedAfter, // %1: seconds
+    MayStillRunAfter,      // %1: seconds
+    NoTlsOffered,          //
+    OptionFilesAskFor,     // %1: what (one of the next four, joined)
+    SignedByCaFile,        // %1: path
+    SignedByCaDirectory,   // %1: path
+    SignedBySystemCa,      //
+    IssuedForHost,         // %1: host name
+    PasswordNeedsTls,      //
+    NodeNotReady,          // %1: what the node said
+    SettingHoldsNul,       //
+    OutOfMemory,           //
+    IllegalAlias,          //
+    AliasInUse,            //
 };
 
 // The text in the process language, "%1" replaced by `argument`.

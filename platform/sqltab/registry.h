@@ -23,6 +23,8 @@ public:
         std::string errorText;
         std::uint64_t affectedRows = 0;
         std::uint64_t matchedRows = 0;
+        // The failed statement was sent and may have run all the same.
+        bool outcomeUnknown = false;
     };
 
     static Registry& instance();

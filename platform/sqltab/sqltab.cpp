@@ -90,12 +90,27 @@ private:
     bounded::Ending ending_ = bounded::Ending::Finished;
 };
 
-// A call that gave up waiting. Always false, for the callers' returns.
+// A statement that gave up waiting: it was stopped on the server, or could
+// not be, and either way it may have run. Always false, for the callers'
+// returns.
 bool recordEnding(bounded::Ending ending)
 {
     Registry::LastRequest& record = registry().lastRequest();
     record.errorNumber = CR_SERVER_LOST;
-    record.errorText = bounded::description(ending);
+    record.errorText = ending == bounded::Ending::Stopped
+                           ? driverText(DriverText::StatementStoppedAfter, secondsText(waitLimit()))
+                           : bounded::description(ending);
+    record.outcomeUnknown = true;
+    return false;
+}
+
+// The server's error, or the loss of the connection after the statement was
+// sent, which leaves open whether it ran. Always false.
+bool recordStatementError(MYSQL* mysql)
+{
+    recordServerError(mysql);
+    const unsigned number = registry().lastRequest().errorNumber;
+    registry().lastRequest().outcomeUnknown = number == CR_SERVER_LOST || number == CR_SERVER_LOST_EXTENDED;
     return false;
 }
 
@@ -331,10 +346,8 @@ bool execute(std::string_view statement, int connection)
     int failed = 0;
     if (!calls.query(statement, failed))
         return recordEnding(calls.ending());
-    if (failed != 0) {
-        recordServerError(mysql);
-        return false;
-    }
+    if (failed != 0)
+        return recordStatementError(mysql);
     MYSQL_RES* stored = nullptr;
     const bool storedInTime = calls.storeResult(stored);
     ResultHandle result(stored);
@@ -343,16 +356,14 @@ bool execute(std::string_view statement, int connection)
     // No result although the statement has columns: the rows never arrived
     // (out of memory), which is a failure. The error number decides too: a
     // connection lost while the rows came in leaves no field count behind.
-    if (!result && (mysql_field_count(mysql) != 0 || mysql_errno(mysql) != 0)) {
-        recordServerError(mysql);
-        return false;
-    }
+    if (!result && (mysql_field_count(mysql) != 0 || mysql_errno(mysql) != 0))
+        return recordStatementError(mysql);
     const std::uint64_t rows = result ? mysql_num_rows(result.get()) : mysql_affected_rows(mysql);
     // Read now: the next result below would replace the note.
     const std::uint64_t matched = result ? rows : foundRows(mysql_info(mysql), rows);
     switch (discardPendingResults(calls, mysql)) {
     case Pending::Read: break;
-    case Pending::Failed: recordServerError(mysql); return false;
+    case Pending::Failed: return recordStatementError(mysql);
     case Pending::NotFinished: return recordEnding(calls.ending());
     }
     session.statusKnown = true;
@@ -362,6 +373,7 @@ bool execute(std::string_view statement, int connection)
 }
 
 const std::string& lastErrorText() { return registry().lastRequest().errorText; }
+bool lastOutcomeUnknown() { return registry().lastRequest().outcomeUnknown; }
 unsigned lastErrorNumber() { return registry().lastRequest().errorNumber; }
 std::uint64_t affectedRows() { return registry().lastRequest().affectedRows; }
 std::uint64_t matchedRows() { return registry().lastRequest().matchedRows; }

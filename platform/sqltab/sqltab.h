@@ -75,6 +75,12 @@ bool execute(std::string_view statement, int connection);
 
 // The process-wide last-request record.
 const std::string& lastErrorText();
+// True when the last execute() failed after its statement had gone to the
+// server without an answer that tells how it ended: the wait limit passed
+// (the statement was stopped, or could not be), or the connection was lost.
+// On a cluster a write stopped that way may still be committed, and on any
+// server the answer of a committed one may be what got lost.
+bool lastOutcomeUnknown();
 unsigned lastErrorNumber();
 std::uint64_t affectedRows();
 // The rows the last statement found: for an UPDATE the rows its condition

@@ -280,7 +280,8 @@ TEST_F(HostileServerTest, ALockedTableEndsTheActionAfterTheWaitLimitAndLeavesNot
     ASSERT_EQ(answers.seen().size(), 1u);
     apptest::expectSqlError(answers.seen()[0]);
     EXPECT_EQ(answers.seen()[0].text,
-              QString::fromUtf8("El servidor no ha respondido en 1,5 s; la operaci\u00f3n se ha cancelado."));
+              QString::fromUtf8("El servidor no ha respondido en 1,5 s; se ha detenido la sentencia en el servidor.\n"
+                                "El cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo."));
     EXPECT_LT(waited, 20s);
     EXPECT_TRUE(timerRan) << "the windows were not served while the program waited";
     EXPECT_TRUE(progressVisible);
@@ -322,7 +323,8 @@ TEST_F(HostileServerTest, AStoppedServerEndsTheWaitAndSaysTheStatementMayStillRu
 
     EXPECT_FALSE(ran);
     EXPECT_EQ(sql->cErrorDesc(), "El servidor no ha respondido en 1 s y no se ha podido cancelar la sentencia: "
-                                 "puede ejecutarse todav\u00eda cuando el servidor vuelva a responder.");
+                                 "puede ejecutarse todav\u00eda cuando el servidor vuelva a responder.\n"
+                                 "El cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.");
     EXPECT_LT(waited, 20s);
     EXPECT_FALSE(connected);
     EXPECT_EQ(another->cErrorDesc(), "Error de Conexi\u00f3n");

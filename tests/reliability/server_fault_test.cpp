@@ -17,10 +17,20 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +43,113 @@ const apptest::GridRows kListed = {
     {"0001", "Nut", "B2", "10", "0.25"}, {"0002", "Gear", "C3", "1", "9.99"}, {"0003", "Bolt", "A1", "5", "1.50"}};
 
 const QString kYes = QString::fromUtf8("S\u00ed");
+
+// A proxy on 127.0.0.1 in front of the test server's socket that passes
+// everything on, except that the first statement beginning with `cutAt`
+// reaches the server and its answer does not come back: the connection is
+// cut once the server has answered. The change is made; the program cannot
+// know that it was.
+class AnswerCutter {
+public:
+    explicit AnswerCutter(std::string cutAt) : cutAt_(std::move(cutAt))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 16) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "no listening socket on 127.0.0.1";
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~AnswerCutter()
+    {
+        stopping_ = true;
+        acceptor_.join();
+        for (std::thread& thread : relays_)
+            thread.join();
+        ::close(listener_);
+    }
+    AnswerCutter(const AnswerCutter&) = delete;
+    AnswerCutter& operator=(const AnswerCutter&) = delete;
+
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    bool cut() const { return cut_; }
+
+private:
+    void acceptLoop()
+    {
+        while (!stopping_) {
+            pollfd watched{listener_, POLLIN, 0};
+            if (::poll(&watched, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                relays_.emplace_back([this, client] { relay(client); });
+        }
+    }
+
+    void relay(int client)
+    {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = kivtest::TestServer::socket();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(server);
+            ::close(client);
+            return;
+        }
+        std::string fromClient; // bytes of the client's packet being read
+        bool cutting = false;
+        char buffer[16384];
+        while (!stopping_) {
+            pollfd watched[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(watched, 2, 50) <= 0)
+                continue;
+            if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0 || ::send(server, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
+                    break;
+                fromClient.append(buffer, static_cast<std::size_t>(got));
+                // A command starts a packet sequence of its own (number 0);
+                // a query is command 3 with the statement's text.
+                while (fromClient.size() >= 4) {
+                    const std::size_t length = static_cast<unsigned char>(fromClient[0])
+                                               | static_cast<unsigned char>(fromClient[1]) << 8
+                                               | static_cast<unsigned char>(fromClient[2]) << 16;
+                    if (fromClient.size() < 4 + length)
+                        break;
+                    const std::string payload = fromClient.substr(4, length);
+                    if (fromClient[3] == 0 && !payload.empty() && payload[0] == 3
+                        && payload.compare(1, cutAt_.size(), cutAt_) == 0 && !cut_.exchange(true))
+                        cutting = true;
+                    fromClient.erase(0, 4 + length);
+                }
+            }
+            if (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+                // The server has answered the statement: it has run.
+                if (got <= 0 || cutting || ::send(client, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
+                    break;
+            }
+        }
+        ::close(server);
+        ::shutdown(client, SHUT_RDWR);
+        ::close(client);
+    }
+
+    std::string cutAt_;
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> cut_{false};
+    std::thread acceptor_;
+    std::vector<std::thread> relays_;
+};
 
 class ServerFaultTest : public apptest::StockTest {
 protected:
@@ -189,6 +306,76 @@ private:
     int shows_ = 0;
     QWidget* window_;
 };
+
+// The server ran the statement and its answer was lost with the connection:
+// the box says that the change may or may not have been made, and the list,
+// read again, shows that it was, so that nobody makes it twice.
+TEST_F(ServerFaultTest, AChangeWhoseAnswerIsLostIsReportedAsUnknownAndTheListShowsWhatTheServerHolds)
+{
+    struct Case {
+        const char* name;
+        const char* button;
+        const char* cutAt;
+        std::function<void(reltest::QuickAnswers&)> before;
+        std::vector<kivtest::Row> stored;
+        apptest::GridRows listed;
+    };
+    const Case cases[] = {
+        {"price raise",
+         "PRICEPLUS",
+         "UPDATE",
+         [](reltest::QuickAnswers&) {},
+         {{"1", "Nut", "B2", "10", "0.25"}, {"2", "Gear", "C3", "1", "10.99"}, {"3", "Bolt", "A1", "5", "1.50"}},
+         {{"0001", "Nut", "B2", "10", "0.25"},
+          {"0002", "Gear", "C3", "1", "10.99"},
+          {"0003", "Bolt", "A1", "5", "1.50"}}},
+        {"add",
+         "ADD",
+         "INSERT",
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("9"), QStringLiteral("New"), QStringLiteral("N1"), QStringLiteral("1"),
+                         QStringLiteral("1")});
+         },
+         {{"1", "Nut", "B2", "10", "0.25"},
+          {"2", "Gear", "C3", "1", "9.99"},
+          {"3", "Bolt", "A1", "5", "1.50"},
+          {"9", "New", "N1", "1", "1.00"}},
+         {{"0001", "Nut", "B2", "10", "0.25"},
+          {"0002", "Gear", "C3", "1", "9.99"},
+          {"0003", "Bolt", "A1", "5", "1.50"},
+          {"0009", "New", "N1", "1", "1.00"}}},
+        {"delete",
+         "DELETE",
+         "DELETE",
+         [](reltest::QuickAnswers& a) { a.thenBox(kYes); },
+         {{"1", "Nut", "B2", "10", "0.25"}, {"3", "Bolt", "A1", "5", "1.50"}},
+         {{"0001", "Nut", "B2", "10", "0.25"}, {"0003", "Bolt", "A1", "5", "1.50"}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        kivtest::recreateStockTable(*db_);
+        insert(kRows);
+        AnswerCutter cutter(test.cutAt);
+        kiv::app::connectionSettings().server = cutter.server();
+        openStockWindow();
+        kiv::app::stock::selectRow(2);
+        reltest::QuickAnswers answers;
+        test.before(answers);
+        answers.thenBox("Aceptar");
+        apptest::click("Test", test.button);
+        EXPECT_TRUE(cutter.cut()) << "the statement never came";
+        ASSERT_FALSE(answers.seen().empty());
+        apptest::expectSqlError(answers.seen().back());
+        EXPECT_TRUE(answers.seen().back().text.endsWith(
+            QString::fromUtf8("\nEl cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.")))
+            << answers.seen().back().text.toStdString();
+        EXPECT_EQ(apptest::tableRows(*db_), test.stored);
+        EXPECT_EQ(apptest::gridRows(), test.listed) << "the list was not read again";
+        apptest::expectNothingOpen();
+        kiv::gui::close("Test");
+        apptest::useTestServer();
+    }
+}
 
 TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
 {

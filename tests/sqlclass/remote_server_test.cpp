@@ -250,9 +250,11 @@ TEST_F(RemoteServerTest, EachTextSpeaksOneLanguageAndWritesSecondsItsWay)
         const char* foreign; // of our own words; the client library's reason stays as it wrote it
     };
     const Case cases[] = {
-        {"EN", "No answer from the server within 1.5 s", "did not answer within 1.5 s; the operation was cancelled",
+        {"EN", "No answer from the server within 1.5 s",
+         "did not answer within 1.5 s; the statement was stopped on the server",
          "(the MySQL option files ask for a certificate signed by the CA in ", "piden"},
-        {"ES", "El servidor no ha respondido en 1,5 s", "no ha respondido en 1,5 s; la operaci\u00f3n se ha cancelado",
+        {"ES", "El servidor no ha respondido en 1,5 s",
+         "no ha respondido en 1,5 s; se ha detenido la sentencia en el servidor",
          "(los ficheros de opciones de MySQL piden un certificado firmado por la CA de ", "ask for"},
     };
     const std::string saved = kiv::processLanguage();
@@ -417,7 +419,8 @@ TEST_F(RemoteServerTest, AStatementThatRunsTooLongIsStoppedOverTheSameTlsRoute)
     SQL& sql = connect(tlsServer());
     SQL::SetWaitLimit(std::chrono::milliseconds(1500));
     EXPECT_FALSE(sql.Exec("SELECT SLEEP(20) AS kiv_remote_wait"));
-    EXPECT_NE(sql.cErrorDesc().find("1.5 s; the operation was cancelled"), std::string::npos) << sql.cErrorDesc();
+    EXPECT_NE(sql.cErrorDesc().find("1.5 s; the statement was stopped on the server"), std::string::npos)
+        << sql.cErrorDesc();
     SQL::SetWaitLimit(std::chrono::seconds(30));
     SQL& other = connect(tlsServer());
     EXPECT_EQ(scalar(other, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%kiv_remote_wait%' "

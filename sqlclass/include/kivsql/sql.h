@@ -141,12 +141,18 @@ private:
     // Runs a statement as Exec does from its driver call on.
     bool run(std::string_view statement);
     const std::string& msg(int entry) const;
+    // The description with a line in the catalogue's language under it where
+    // the user can act on the error: a write whose outcome is not known, a
+    // conflict with another change, a cluster node that cannot take changes.
+    std::string withNote(std::string description, unsigned number, bool outcomeUnknown) const;
     void writeTrace(std::string_view statement) const;
 
     bool lError_ = false;
     std::string cErrorDesc_;
     unsigned nErrorNumber_ = 0;
     std::string cErrorDetail_;
+    // The language of the lines withNote adds: cMsgLang as New found it.
+    std::string notesLanguage_;
     // How the session reads a backslash, asked once per built statement.
     bool backslashesLiteral_ = false;
     // The areas this object opened, by alias and the driver's serial number,
