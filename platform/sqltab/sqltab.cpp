@@ -199,8 +199,8 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
                      bool& outsideACluster)
 {
     static constexpr std::string_view kAsk =
-        "SELECT @@wsrep_on, VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-        "WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
+        "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM "
+        "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
     outsideACluster = false;
     Calls calls(mysql, &login);
     int failed = 0;
@@ -229,22 +229,27 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
         return false;
     }
     bool wsrepOn = false;
+    std::string rejects = "?";
     std::string ready = "?";
     std::string state = "?";
     while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
         wsrepOn = row[0] && std::string_view(row[0]) == "1";
-        const std::string_view name = row[1] ? row[1] : "";
-        (name == "WSREP_READY" ? ready : state) = row[2] ? row[2] : "";
+        rejects = row[1] ? row[1] : "";
+        const std::string_view name = row[2] ? row[2] : "";
+        (name == "WSREP_READY" ? ready : state) = row[3] ? row[3] : "";
     }
     if (!wsrepOn) {
         outsideACluster = true;
         return true;
     }
-    // Synced is state 4; a donor or a joiner may lag behind the cluster.
-    if (ready == "ON" && state == "4")
+    // Synced is state 4; a donor or a joiner may lag behind the cluster. A
+    // node its operator drains still answers a statement that reads no
+    // table, such as this one, and refuses all others.
+    if (ready == "ON" && state == "4" && rejects == "NONE")
         return true;
     errorNumber = ER_UNKNOWN_COM_ERROR;
-    reason = driverText(DriverText::NodeNotReady, "wsrep_ready " + ready + ", wsrep_local_state " + state);
+    reason = driverText(DriverText::NodeNotReady,
+                        "wsrep_ready " + ready + ", wsrep_local_state " + state + ", wsrep_reject_queries " + rejects);
     return false;
 }
 

@@ -275,86 +275,116 @@ protected:
 // from the primary component, drained by its operator, or stopped (and for
 // a while after it goes on). The list comes from node 2, and every action
 // succeeds there; a node that failed is tried after the others for a while,
-// so that a stopped one does not cost each action its connect timeout.
-TEST_F(ClusterFailoverTest, ANodeThatCannotTakeStatementsIsPassedOver)
-{
-    // A stopped node accepts the TCP connection and says nothing: the
-    // connect timeout is what it costs, once.
-    std::ofstream(scratch_->path() + "/options.cnf") << "[client]\nconnect-timeout=2\n";
-    ::setenv("KIVSQL_OPTION_FILE", (scratch_->path() + "/options.cnf").c_str(), 1);
-    useCluster();
-    act("Main", "CREATE_TABLE", {answering("S\u00ed")});
-    kiv::app::defineStockWindow();
-    reload();
-    add({"1", "Nut", "B2", "10", "10.00"});
+// so that a stopped one does not cost each action its connect timeout. Each
+// fault in a process of its own: the driver remembers the failed node.
+class NodeOneCannotTakeStatementsTest : public ClusterFailoverTest {
+protected:
+    enum class Fault { CutOff, Drained, Stopped };
 
-    long stopped = 0;
-    struct Case {
-        const char* name;
-        std::function<void()> fault;
-        std::function<void()> heal;
-    };
-    const Case cases[] = {
-        {"cut off from the others",
-         [&] {
-             EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=1'"), 0u);
-             // Until the others have seen it go, node 1 still thinks itself
-             // part of the cluster, and so do they.
-             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-             while ((shownState(0) != "1 Initialized OFF" || shownState(1) != "2 Synced ON")
-                    && std::chrono::steady_clock::now() < limit)
-                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-             EXPECT_EQ(shownState(0), "1 Initialized OFF");
-             EXPECT_EQ(shownState(1), "2 Synced ON");
-         },
-         [&] {
-             kivtest::AdminConnection root(nodes_[0].socket, "");
-             EXPECT_EQ(root.exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=0'"), 0u);
-         }},
-        {"drained by its operator", [&] { EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = ALL"), 0u); },
-         [&] {
-             kivtest::AdminConnection root(nodes_[0].socket, "");
-             EXPECT_EQ(root.exec("SET GLOBAL wsrep_reject_queries = NONE"), 0u);
-         }},
-        {"stopped",
-         [&] {
-             stopped = pidOf(0);
-             ASSERT_GT(stopped, 0);
-             ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
-         },
-         [&] { ::kill(static_cast<pid_t>(stopped), SIGCONT); }},
-    };
-    const auto shownCode = [](int code) { return std::string(code < 10 ? "000" : "00") + std::to_string(code); };
-    Rows rows{{"1", "Nut", "B2", "10", "10.00"}};
-    GridRows listed{{"0001", "Nut", "B2", "10", "10.00"}};
-    int code = 1;
-    for (const Case& test : cases) {
-        SCOPED_TRACE(std::string("node 1 ") + test.name);
-        test.fault();
+    // A test that failed half way must not leave node 1 faulty for the rest.
+    void TearDown() override
+    {
+        if (!nodes_.empty()) {
+            if (const long pid = pidOf(0); pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGCONT);
+            const std::string heal = "mariadb --no-defaults -uroot -S '" + nodes_[0].socket
+                                     + "' -e \"SET GLOBAL wsrep_reject_queries = NONE; SET GLOBAL "
+                                       "wsrep_provider_options = 'gmcast.isolate=0'\" >/dev/null 2>&1";
+            [[maybe_unused]] const int ignored = std::system(heal.c_str());
+        }
+        ::setenv("KIVSQL_OPTION_FILE", "", 1);
+        ClusterFailoverTest::TearDown();
+    }
+
+    void passOverNodeOne(Fault fault)
+    {
+        // A stopped node accepts the TCP connection and says nothing: the
+        // connect timeout is what it costs, once.
+        std::ofstream(scratch_->path() + "/options.cnf") << "[client]\nconnect-timeout=2\n";
+        ::setenv("KIVSQL_OPTION_FILE", (scratch_->path() + "/options.cnf").c_str(), 1);
+        useCluster();
+        act("Main", "CREATE_TABLE", {answering("S\u00ed")});
+        kiv::app::defineStockWindow();
+        reload();
+        add({"1", "Nut", "B2", "10", "10.00"});
+
+        long stopped = 0;
+        switch (fault) {
+        case Fault::CutOff: {
+            EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=1'"), 0u);
+            // Until the others have seen it go, node 1 still thinks itself
+            // part of the cluster, and so do they.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((shownState(0) != "1 Initialized OFF" || shownState(1) != "2 Synced ON")
+                   && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            EXPECT_EQ(shownState(0), "1 Initialized OFF");
+            EXPECT_EQ(shownState(1), "2 Synced ON");
+            break;
+        }
+        case Fault::Drained: {
+            EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = ALL"), 0u);
+            // Named alone, the node is used as named, and its refusal
+            // reaches the user with a line to act on.
+            kiv::app::connectionSettings().server = "127.0.0.1:" + nodes_[0].port;
+            kivtest::ModalAnswerer answerer;
+            answerer.thenBox("Aceptar");
+            apptest::click("Test", "UPDATE");
+            EXPECT_EQ(answerer.seen().size(), 1u);
+            if (!answerer.seen().empty()) {
+                apptest::expectSqlError(answerer.seen().back());
+                EXPECT_TRUE(answerer.seen().back().text.endsWith(
+                    QString::fromUtf8("\nEl servidor no puede aceptar cambios ahora; int\u00e9ntelo m\u00e1s tarde.")))
+                    << answerer.seen().back().text.toStdString();
+            }
+            kiv::app::connectionSettings().server = servers_;
+            break;
+        }
+        case Fault::Stopped:
+            stopped = pidOf(0);
+            ASSERT_GT(stopped, 0);
+            ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
+            break;
+        }
+
         const auto started = std::chrono::steady_clock::now();
         reload();
-        EXPECT_EQ(apptest::gridRows(), listed) << "the list from node 2";
-        code += 2;
-        const std::string shown = shownCode(code);
-        add({QString::number(code), "Washer", "E5", "100", "0.10"});
-        modify(shown, {"Spring washer", "E6", "90", "0.20"});
-        raisePrice(shown);
-        add({QString::number(code + 1), "Spare", "Z9", "1", "1.00"});
-        remove(shownCode(code + 1));
+        EXPECT_EQ(apptest::gridRows(), (GridRows{{"0001", "Nut", "B2", "10", "10.00"}})) << "the list from node 2";
+        add({"2", "Washer", "E5", "100", "0.10"});
+        modify("0002", {"Spring washer", "E6", "90", "0.20"});
+        raisePrice("0002");
+        add({"3", "Spare", "Z9", "1", "1.00"});
+        remove("0003");
         reload();
-        rows.push_back({std::to_string(code), "Spring washer", "E6", "90", "0.22"});
-        listed.push_back({shown, "Spring washer", "E6", "90", "0.22"});
-        expectRows(rows, listed, {1, 2});
+        const Rows rows{{"1", "Nut", "B2", "10", "10.00"}, {"2", "Spring washer", "E6", "90", "0.22"}};
+        expectRows(rows, {{"0001", "Nut", "B2", "10", "10.00"}, {"0002", "Spring washer", "E6", "90", "0.22"}}, {1, 2});
         // Node 1 cost its connect timeout at most once, not on every action.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
-        test.heal();
+
+        switch (fault) {
+        case Fault::CutOff: {
+            kivtest::AdminConnection root(nodes_[0].socket, "");
+            EXPECT_EQ(root.exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate=0'"), 0u);
+            break;
+        }
+        case Fault::Drained: {
+            kivtest::AdminConnection root(nodes_[0].socket, "");
+            EXPECT_EQ(root.exec("SET GLOBAL wsrep_reject_queries = NONE"), 0u);
+            break;
+        }
+        case Fault::Stopped: ::kill(static_cast<pid_t>(stopped), SIGCONT); break;
+        }
+        ::setenv("KIVSQL_OPTION_FILE", "", 1);
         ASSERT_NO_FATAL_FAILURE(expectWholeAgain());
         kivtest::AdminConnection nodeOne(nodes_[0].socket, kivtest::TestServer::database());
         EXPECT_EQ(nodeOne.query("SELECT code, description, location, stock, price FROM kivtest ORDER BY code"), rows)
             << "node 1 caught up";
     }
-    ::setenv("KIVSQL_OPTION_FILE", "", 1);
-}
+};
+
+TEST_F(NodeOneCannotTakeStatementsTest, CutOffFromTheOthers) { passOverNodeOne(Fault::CutOff); }
+TEST_F(NodeOneCannotTakeStatementsTest, DrainedByItsOperator) { passOverNodeOne(Fault::Drained); }
+TEST_F(NodeOneCannotTakeStatementsTest, Stopped) { passOverNodeOne(Fault::Stopped); }
 
 TEST_F(ClusterFailoverTest, EveryActionReachesEveryNodeAndGoesOnThroughNodeTwoWhenNodeOneIsKilled)
 {
