@@ -50,18 +50,6 @@ std::function<void()>& idleHook()
     return hook;
 }
 
-short pollEvents(int status)
-{
-    short events = 0;
-    if (status & MYSQL_WAIT_READ)
-        events |= POLLIN;
-    if (status & MYSQL_WAIT_WRITE)
-        events |= POLLOUT;
-    if (status & MYSQL_WAIT_EXCEPT)
-        events |= POLLPRI;
-    return events;
-}
-
 // Waits until one of the events the call waits for happens, or the call's own
 // timeout (the library's, for a connect) passes. Returns the events that
 // happened, MYSQL_WAIT_TIMEOUT for the call's own timeout, or 0 when the
@@ -73,7 +61,7 @@ int awaitEvents(MYSQL* mysql, int status, milliseconds bound)
     Clock::time_point ownTimeout = Clock::time_point::max();
     if (status & MYSQL_WAIT_TIMEOUT)
         ownTimeout = start + milliseconds(mysql_get_timeout_value_ms(mysql));
-    pollfd watched{mysql_get_socket(mysql), pollEvents(status), 0};
+    pollfd watched{mysql_get_socket(mysql), bounded::pollEventsFor(status), 0};
     milliseconds slice = kQuietWait;
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -81,17 +69,8 @@ int awaitEvents(MYSQL* mysql, int status, milliseconds bound)
         const auto wait = std::chrono::ceil<milliseconds>(std::max(until - now, Clock::duration::zero()));
         watched.revents = 0;
         const int ready = watched.events ? ::poll(&watched, 1, static_cast<int>(wait.count())) : 0;
-        if (ready > 0) {
-            int happened = 0;
-            if (watched.revents & (POLLIN | POLLHUP | POLLERR))
-                happened |= status & MYSQL_WAIT_READ;
-            if (watched.revents & (POLLOUT | POLLHUP | POLLERR))
-                happened |= status & MYSQL_WAIT_WRITE;
-            if (watched.revents & POLLPRI)
-                happened |= status & MYSQL_WAIT_EXCEPT;
-            // POLLNVAL and the like: let the library find out what is wrong.
-            return happened ? happened : status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
-        }
+        if (ready > 0)
+            return bounded::libraryEventsFor(watched.revents, status);
         if (ready < 0 && errno != EINTR)
             return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
         const Clock::time_point after = Clock::now();
@@ -177,6 +156,31 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, c
 } // namespace
 
 namespace bounded {
+
+short pollEventsFor(int status)
+{
+    short events = 0;
+    if (status & MYSQL_WAIT_READ)
+        events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE)
+        events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT)
+        events |= POLLPRI;
+    return events;
+}
+
+int libraryEventsFor(short revents, int status)
+{
+    int happened = 0;
+    if (revents & (POLLIN | POLLHUP | POLLERR))
+        happened |= status & MYSQL_WAIT_READ;
+    if (revents & (POLLOUT | POLLHUP | POLLERR))
+        happened |= status & MYSQL_WAIT_WRITE;
+    if (revents & POLLPRI)
+        happened |= status & MYSQL_WAIT_EXCEPT;
+    // POLLNVAL and the like: let the library find out what is wrong.
+    return happened ? happened : status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+}
 
 milliseconds limitFromText(const char* text)
 {

@@ -50,6 +50,11 @@ Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login)
 bool waitWithWindows(const std::function<bool(std::chrono::milliseconds)>& finished,
                      std::chrono::steady_clock::time_point deadline);
 
+// The poll() events that a call waiting for `status` (MYSQL_WAIT_* bits)
+// waits for, and the MYSQL_WAIT_* events to hand it for what poll() saw.
+short pollEventsFor(int status);
+int libraryEventsFor(short revents, int status);
+
 // The wait limit that KIVSQL_WAIT_SECONDS (`text`, or nullptr when it is not
 // set) asks for: a positive number of seconds, at least a millisecond and at
 // most a year; anything else leaves the default of 30 s.

@@ -255,13 +255,7 @@ private:
     // the deadline.
     int awaitLibrary(int socket, int status)
     {
-        short events = 0;
-        if (status & MYSQL_WAIT_READ)
-            events |= POLLIN;
-        if (status & MYSQL_WAIT_WRITE)
-            events |= POLLOUT;
-        if (status & MYSQL_WAIT_EXCEPT)
-            events |= POLLPRI;
+        const short events = bounded::pollEventsFor(status);
         Clock::time_point until = job_->deadline;
         const bool ownTimeout = (status & MYSQL_WAIT_TIMEOUT) != 0;
         if (ownTimeout)
@@ -271,14 +265,7 @@ private:
         const short happened = events ? awaitSocket(socket, events, until) : 0;
         if (happened == 0)
             return ownTimeout && Clock::now() < job_->deadline ? MYSQL_WAIT_TIMEOUT : 0;
-        int result = 0;
-        if (happened & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-            result |= status & MYSQL_WAIT_READ;
-        if (happened & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))
-            result |= status & MYSQL_WAIT_WRITE;
-        if (happened & POLLPRI)
-            result |= status & MYSQL_WAIT_EXCEPT;
-        return result ? result : status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+        return bounded::libraryEventsFor(happened, status);
     }
 
     // Ends a call that is still under way: with its socket shut down

@@ -10,6 +10,7 @@
 
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -53,15 +52,7 @@ class AnswerCutter {
 public:
     explicit AnswerCutter(std::string cutAt) : cutAt_(std::move(cutAt))
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 16) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            ADD_FAILURE() << "no listening socket on 127.0.0.1";
-        port_ = ntohs(address.sin_port);
+        listener_ = kivtest::listenOnLoopback(port_);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
     ~AnswerCutter()

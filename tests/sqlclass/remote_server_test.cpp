@@ -6,6 +6,7 @@
 // own option files counts.
 #include "kivsql/process_language.h"
 #include "kivsql/sql.h"
+#include "support/loopback.h"
 #include "support/test_db.h"
 #include "tcp_peers.h"
 
@@ -13,8 +14,6 @@
 
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,18 +44,7 @@ std::string plainServer() { return "127.0.0.1:" + environment("KIVTEST_PLAIN_POR
 // them) and never says a word.
 class SilentListener {
 public:
-    SilentListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0
-            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-    }
+    SilentListener() { fd_ = kivtest::listenOnLoopback(port_); }
     ~SilentListener() { ::close(fd_); }
     std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -68,15 +56,9 @@ private:
 // A port on 127.0.0.1 where nothing listens: bound, then closed again.
 std::string closedPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    unsigned port = 0;
+    ::close(kivtest::listenOnLoopback(port));
+    return "127.0.0.1:" + std::to_string(port);
 }
 
 class RemoteServerTest : public ::testing::Test {

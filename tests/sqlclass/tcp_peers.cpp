@@ -1,5 +1,7 @@
 #include "tcp_peers.h"
 
+#include "support/loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -69,18 +71,7 @@ std::string greeting(bool offersTls)
 
 } // namespace
 
-TcpPeer::TcpPeer()
-{
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 16) != 0
-        || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        ADD_FAILURE() << "no listening socket on 127.0.0.1";
-    port_ = ntohs(address.sin_port);
-}
+TcpPeer::TcpPeer() { listener_ = listenOnLoopback(port_); }
 
 TcpPeer::~TcpPeer()
 {
