@@ -54,31 +54,32 @@ void TEST_MODIFY_ACTION()
     if (nothingShown)
         description = Value(std::string());
 
-    // Every entry is at least as wide as what the row holds: a narrower one
-    // would cut a longer description, a stock above 9999 or a price above
-    // 999999.99 (rows written by other programs, or raised by "Price 10%+")
-    // and write the cut value back although the user never touched it.
-    const std::vector<Value> results = gui::inputDialog(
-        "Modify (" + code + ")",
-        {
-            {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), 32)), false},
-            {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), 32)), false},
-            {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
-            {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
-        });
-    if (results.size() != 4 || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
+    // Every entry is at least as wide as what the row holds, so that nothing
+    // shown is cut (rows written by other programs, or raised by "Price
+    // 10%+"); a text longer than any entry holds is shown but takes no edit.
+    const std::vector<gui::InputField> fields{
+        {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), 32)), false},
+        {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), 32)), false},
+        {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
+        {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
+    };
+    const std::vector<Value> results = gui::inputDialog("Modify (" + code + ")", fields);
+    if (results.size() != fields.size()
+        || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
         return;
 
+    // Only what the user changed is written: what the list showed may be
+    // older than the row, and writing it back would undo another user's
+    // change to a field this user never touched. A value compares as the
+    // entry gives it back (10.00 typed over 10.00 is no change), so a field
+    // left alone, a NULL left empty and a text too long to edit are left out.
     // No code: an item keeps its code for good. The texts are what the user
-    // typed, so a leading "@" is part of them, not an expression. A field
-    // that had no value and was left empty is not written: a NULL stays NULL.
+    // typed, so a leading "@" is part of them, not an expression.
     static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
     ColumnMap columns;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        const bool leftEmpty = results[i].isAbsent() || (i == 0 && nothingShown && results[i] == Value(std::string()));
-        if (!leftEmpty)
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        if (results[i] != fields[i].value)
             columns.set(kColumns[i], results[i]);
-    }
     // With nothing to write the server is not asked; the action still ends
     // as every accepted edit does.
     if (!columns.empty() && !stock::updateItem(code, std::move(columns), stock::Texts::Data))

@@ -34,6 +34,8 @@ constexpr int kNoLimit = 32767; // QLineEdit's own maximum
 // entry holds twice as many UTF-16 units (see CharacterLimit).
 constexpr int kNoCharacterLimit = kNoLimit / 2;
 
+constexpr int kNoteWidth = InputDialog::kWidth - 2 * kLabelColumn;
+
 // A length limit given as a number, in characters; none for anything else or
 // a limit below 1.
 int lengthLimit(const Value& format)
@@ -129,6 +131,45 @@ NumberFormat numberFormat(const Value& format, const Decimal& initial)
     return result;
 }
 
+// The beginning of a text that no entry can hold, as much of it as one
+// holds, ending on a whole character.
+QString beginningThatFits(const QString& text)
+{
+    qsizetype end = kNoLimit;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
+// A field's label as the note names it: without the colon that ends it.
+QString fieldName(const std::string& label)
+{
+    QString name = qText(label).trimmed();
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// Tells the user why the entries of those fields take no typing and what
+// becomes of their texts, in the language of the buttons beside it.
+QString tooLongNote(const QStringList& names, bool spanish)
+{
+    const bool one = names.size() == 1;
+    QString why;
+    if (spanish)
+        why = one ? QString::fromUtf8("texto demasiado largo para editarlo aqu\u00ed; se conserva tal como est\u00e1.")
+                  : QString::fromUtf8(
+                      "textos demasiado largos para editarlos aqu\u00ed; se conservan tal como est\u00e1n.");
+    else
+        why = one ? QStringLiteral("too long to edit here; it is kept as it is.")
+                  : QStringLiteral("too long to edit here; they are kept as they are.");
+    QStringList named = names;
+    named.removeAll(QString());
+    if (named.isEmpty())
+        return why.left(1).toUpper() + why.mid(1);
+    return named.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+}
+
 } // namespace
 
 InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& fields, QWidget* parent)
@@ -138,6 +179,8 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     setWindowTitle(qText(title));
     setModal(true);
 
+    const bool spanish = isLanguage(processLanguage(), "ES");
+    QStringList tooLong;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const InputField& field = fields[i];
         const int row = kFirstRow + kRowStep * static_cast<int>(i);
@@ -182,11 +225,22 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             else if (field.value.kind() == Kind::LongText)
                 entry.original = field.value.longText().text;
             const QString shown = qText(entry.original);
-            // A text longer than the limit is shown whole for the same reason.
-            const int limit = std::max<int>(lengthLimit(field.format), static_cast<int>(characterCount(shown)));
-            edit->setValidator(new CharacterLimit(limit, edit));
-            edit->setMaxLength(static_cast<int>(std::min<qsizetype>(qsizetype{2} * limit, kNoLimit)));
-            edit->setText(shown);
+            if (shown.size() > kNoLimit) {
+                // No entry holds it whole, and any edit would give back the
+                // part it holds: the text is shown from its beginning, takes
+                // no typing and goes back as it came.
+                edit->setMaxLength(kNoLimit);
+                edit->setText(beginningThatFits(shown));
+                edit->setCursorPosition(0);
+                edit->setReadOnly(true);
+                tooLong << fieldName(field.label);
+            } else {
+                // A text longer than the limit is shown whole for the same reason.
+                const int limit = std::max<int>(lengthLimit(field.format), static_cast<int>(characterCount(shown)));
+                edit->setValidator(new CharacterLimit(limit, edit));
+                edit->setMaxLength(static_cast<int>(std::min<qsizetype>(qsizetype{2} * limit, kNoLimit)));
+                edit->setText(shown);
+            }
             if (field.masked)
                 edit->setEchoMode(QLineEdit::Password);
         }
@@ -195,8 +249,18 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
         entries_.push_back(std::move(entry));
     }
 
-    const int buttonRow = kFirstRow + kRowStep * static_cast<int>(fields.size()) + 5;
-    const bool spanish = isLanguage(processLanguage(), "ES");
+    // The note takes rows of its own below the fields, as many as its lines need.
+    int rows = static_cast<int>(fields.size());
+    if (!tooLong.isEmpty()) {
+        auto* note = new QLabel(tooLongNote(tooLong, spanish), this);
+        note->setObjectName(QStringLiteral("note"));
+        note->setWordWrap(true);
+        const int height = std::max(kRowHeight, note->heightForWidth(kNoteWidth));
+        note->setGeometry(kLabelColumn, kFirstRow + kRowStep * rows, kNoteWidth, height);
+        rows += (height + kRowStep - 1) / kRowStep;
+    }
+
+    const int buttonRow = kFirstRow + kRowStep * rows + 5;
     auto* accept = new QPushButton(spanish ? QStringLiteral("Aceptar") : QStringLiteral("Ok"), this);
     accept->setObjectName(QStringLiteral("accept"));
     accept->setGeometry(kWidth / 2 - kButtonWidth - 10, buttonRow, kButtonWidth, kButtonHeight);
@@ -209,7 +273,7 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
 
     // The frame is known only once the platform window exists.
     create();
-    placement_.place(*this, centredOnScreen(*this, QSize(kWidth, heightFor(static_cast<int>(fields.size())))));
+    placement_.place(*this, centredOnScreen(*this, QSize(kWidth, heightFor(rows))));
 }
 
 void InputDialog::showEvent(QShowEvent* event)
@@ -231,6 +295,11 @@ std::vector<Value> InputDialog::values() const
     std::vector<Value> result;
     result.reserve(entries_.size());
     for (const Entry& entry : entries_) {
+        // Only a text too long for its entry is read only.
+        if (entry.edit->isReadOnly()) {
+            result.emplace_back(entry.original);
+            continue;
+        }
         const QString typed = entry.edit->text();
         if (entry.absentWhenEmpty && typed.isEmpty()) {
             result.emplace_back();

@@ -3,9 +3,11 @@
 // The multi-field input dialog behind kiv::gui::inputDialog(): one row per
 // field (label at column 10, entry at column 120, rows from 10 in steps of
 // 30), the accept and cancel buttons below, fixed outer size 280 by
-// 30 * fields + 90, centred on the screen. The entries are named "field1"
-// to "fieldN", their labels "label1" to "labelN", the buttons "accept" and
-// "cancel".
+// 30 * rows + 90, centred on the screen; the rows are the fields' and, when a
+// text is too long for its entry (which then shows it read-only), those of
+// the note below them, named "note", that says so. The entries are named
+// "field1" to "fieldN", their labels "label1" to "labelN", the buttons
+// "accept" and "cancel".
 
 #include "guikit/outer_geometry.h"
 #include "kivsql/gui_kit.h"
@@ -31,7 +33,8 @@ public:
     std::vector<Value> values() const;
 
     static constexpr int kWidth = 280;
-    static int heightFor(int fieldCount) { return 30 * fieldCount + 90; }
+    // The outer height for that many rows (fields, and the note's rows).
+    static int heightFor(int rows) { return 30 * rows + 90; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -158,7 +158,10 @@ TEST_F(AddTest, CancelSendsNothing)
     apptest::expectNothingOpen();
 }
 
-TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndNothingReloads)
+// The server refuses the INSERT: the box says why, and the list is read
+// again without a box of its own, so that it shows what the server holds
+// (here another program's row, written meanwhile).
+TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndTheListShowsTheTableAsItIs)
 {
     insert({"(5, 'a', 'b', 1, 1)"});
     openStockWindow();
@@ -175,7 +178,7 @@ TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndNothingReloads)
     apptest::expectSqlError(*error.box);
     EXPECT_EQ(error.number, static_cast<unsigned>(ER_DUP_ENTRY));
     EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "2");
-    EXPECT_EQ(apptest::gridRows().size(), 1u) << "no reload after a failure";
+    EXPECT_EQ(apptest::gridRows().size(), 2u) << "the list was not read again after the failure";
     apptest::expectNothingOpen();
 }
 

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,33 @@ protected:
         if (!boxes.empty())
             apptest::expectDone(boxes[0]);
         return dialog;
+    }
+
+    // Clicks "Modify" on the selected row (the list not reloaded), replaces
+    // the texts of the entries given (typed key by key; nothing: left as
+    // shown) and accepts; the action must end with "Done!".
+    void modifyTyping(const std::vector<std::optional<QString>>& typed)
+    {
+        const auto boxes = modify(
+            [&](QWidget* dialog) {
+                for (std::size_t i = 0; i < typed.size(); ++i) {
+                    if (!typed[i])
+                        continue;
+                    auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(i + 1));
+                    if (!entry) {
+                        ADD_FAILURE() << "no field" << i + 1;
+                        continue;
+                    }
+                    entry->setFocus();
+                    entry->selectAll();
+                    QTest::keyClick(entry, Qt::Key_Backspace);
+                    QTest::keyClicks(entry, *typed[i]);
+                }
+                kivtest::pressButton(dialog, "Aceptar");
+            },
+            1);
+        ASSERT_EQ(boxes.size(), 1u);
+        apptest::expectDone(boxes[0]);
     }
 
     std::vector<kivtest::Row> rowOf(const std::string& code, const std::string& columns)
@@ -238,7 +267,7 @@ TEST_F(ModifyTest, NumbersTheEntriesCannotShowExactlyAreLeftAlone)
     EXPECT_EQ(rowOf("66", "stock, price"), (std::vector<kivtest::Row>{{"7", "12.5"}}));
 }
 
-// A description that the user does not edit is written back byte for byte:
+// A description that the user does not edit stays byte for byte:
 // a leading byte order mark, and bytes that are no UTF-8 at all (a binary
 // column of another program's making can hold them).
 TEST_F(ModifyTest, TextsLeftAloneComeBackByteForByte)
@@ -315,6 +344,178 @@ TEST_F(ModifyTest, AStoredTextLongerThanTheEntryTakesNoMoreCharacters)
         1);
     EXPECT_EQ(held.toUtf8().toStdString(), emoji33);
     EXPECT_EQ(rowOf("70", "description"), (std::vector<kivtest::Row>{{emoji33}}));
+}
+
+// Another user changes the row after this user's list was loaded and
+// before Modify is accepted (presses "Price 10%+" in another copy of the
+// program, say). Only the fields this user changed are written, so the other
+// user's change to any other field survives, and the list shows it after the
+// action; a field retyped as it was shown is no change, by value: a price
+// entry gives 10.00 for "10" over the 10.00 shown.
+TEST_F(ModifyTest, AnotherUsersChangeToAFieldLeftAloneSurvives)
+{
+    using kivtest::Row;
+    const std::optional<QString> asShown;
+    struct Case {
+        const char* what;
+        std::string otherUser;                     // the SET list the other user's UPDATE runs
+        std::vector<std::optional<QString>> typed; // by this user
+        Row stored;                                // description, location, stock, price
+    };
+    const std::string everyField = "description = 'Hex bolt', location = 'Q7', stock = 9, price = 11.00";
+    // Each listed as (code, 'Bolt', 'A1', 5, 10.00).
+    const Case cases[] = {
+        {"price raised, description edited",
+         "price = 11.00",
+         {"Big bolt", asShown, asShown, asShown},
+         {"Big bolt", "A1", "5", "11.00"}},
+        {"price raised, description edited, price retyped as 10",
+         "price = 11.00",
+         {"Big bolt", asShown, asShown, "10"},
+         {"Big bolt", "A1", "5", "11.00"}},
+        {"texts and stock changed, price edited",
+         "description = 'Hex bolt', location = 'Q7', stock = 9",
+         {asShown, asShown, asShown, "12.5"},
+         {"Hex bolt", "Q7", "9", "12.50"}},
+        {"every field changed, nothing edited",
+         everyField,
+         {asShown, asShown, asShown, asShown},
+         {"Hex bolt", "Q7", "9", "11.00"}},
+        {"every field changed, every field retyped as shown",
+         everyField,
+         {"Bolt", "A1", "05", "10.0"},
+         {"Hex bolt", "Q7", "9", "11.00"}},
+        {"location changed, location edited too: the edit is written",
+         "location = 'Q7'",
+         {asShown, "R8", asShown, asShown},
+         {"Bolt", "R8", "5", "10.00"}},
+    };
+    int code = 71;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string codeText = std::to_string(code++);
+        insert({"(" + codeText + ", 'Bolt', 'A1', 5, 10.00)"});
+        selectCode(codeText); // this user's list
+        ASSERT_EQ(db_->exec("UPDATE kivtest SET " + c.otherUser + " WHERE code = " + codeText), 0u);
+        modifyTyping(c.typed);
+        EXPECT_EQ(rowOf(codeText, "description, location, stock, price"), std::vector<Row>{c.stored});
+        const int selected = apptest::gridSelection();
+        ASSERT_GT(selected, 0);
+        const apptest::GridRows rows = apptest::gridRows();
+        const Row listed(rows[static_cast<std::size_t>(selected) - 1].begin(),
+                         rows[static_cast<std::size_t>(selected) - 1].end());
+        EXPECT_EQ(listed, (Row{"00" + codeText, c.stored[0], c.stored[1], c.stored[2], c.stored[3]}))
+            << "the list shows the row as stored, selected again";
+        apptest::expectNothingOpen();
+    }
+}
+
+// A description of over a million characters, written by another program
+// into a MEDIUMTEXT column: no line entry holds it (at most 32,767 UTF-16
+// units), and whatever part an entry held would be stored in its place. It
+// is shown from its beginning in an entry that takes no edit, a note says
+// why, and it is never written: every way a user may try leaves it byte for
+// byte, and another field changed beside it is written alone.
+TEST_F(ModifyTest, ADescriptionTooLongForAnEntryIsShownButNeverStoredCut)
+{
+    ASSERT_EQ(db_->exec("ALTER TABLE kivtest MODIFY description MEDIUMTEXT"), 0u);
+    // 2 + 5 * 209715 + 3 = 1,048,580 characters, in 32,767 UTF-16 units the
+    // last of which is the first half of an emoji: the entry must stop before.
+    ASSERT_EQ(db_->exec("INSERT INTO kivtest (code, description, location, stock, price) VALUES (80, "
+                        "CONCAT('Zz', REPEAT(_utf8mb4 X'616263C3B1F09F94A9', 209715), 'end'), 'L1', 4, 2.00)"),
+              0u);
+    const std::string stored = "SHA2(description, 256), CHAR_LENGTH(description), LENGTH(description)";
+
+    using Attempt = std::function<void(QLineEdit*)>;
+    struct Case {
+        const char* what;
+        Attempt attempt;  // on the description's entry
+        QString location; // typed into the location; empty: left as shown
+        std::string locationStored;
+        bool otherUser = false; // changes the description's end after the list
+    };
+    const Case cases[] = {
+        {"accepted as shown", [](QLineEdit*) {}, "", "L1"},
+        {"typed at its end",
+         [](QLineEdit* entry) {
+             entry->setFocus();
+             entry->end(false);
+             QTest::keyClicks(entry, " more");
+         },
+         "", "L1"},
+        {"its first letter corrected",
+         [](QLineEdit* entry) {
+             entry->setFocus();
+             entry->home(false);
+             QTest::keyClick(entry, Qt::Key_Delete);
+             QTest::keyClicks(entry, "Y");
+         },
+         "", "L1"},
+        {"all of it replaced by typing",
+         [](QLineEdit* entry) {
+             entry->setFocus();
+             entry->selectAll();
+             QTest::keyClick(entry, Qt::Key_Backspace);
+             QTest::keyClicks(entry, "short");
+         },
+         "", "L1"},
+        {"another field changed", [](QLineEdit*) {}, "Q7", "Q7"},
+        // Left out of the UPDATE, not written back whole: what another user
+        // stored meanwhile stays.
+        {"another field changed, the description changed meanwhile", [](QLineEdit*) {}, "Q8", "Q8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectCode("80");
+        if (c.otherUser) {
+            ASSERT_EQ(
+                db_->exec("UPDATE kivtest SET description = CONCAT(LEFT(description, CHAR_LENGTH(description) - 3), "
+                          "'END') WHERE code = 80"),
+                0u);
+        }
+        const std::vector<kivtest::Row> expected = rowOf("80", stored);
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_EQ(expected[0][1], "1048580");
+        QString shownBefore, shownAfter, note;
+        bool readOnly = false;
+        const auto boxes = modify(
+            [&](QWidget* dialog) {
+                auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("field1"));
+                auto* location = dialog->findChild<QLineEdit*>(QStringLiteral("field2"));
+                if (!entry || !location) {
+                    ADD_FAILURE() << "no description or location entry";
+                    dialog->close();
+                    return;
+                }
+                readOnly = entry->isReadOnly();
+                shownBefore = entry->text();
+                c.attempt(entry);
+                shownAfter = entry->text();
+                if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("note")))
+                    note = label->isVisible() ? label->text() : QString();
+                if (!c.location.isEmpty()) {
+                    location->setFocus();
+                    location->selectAll();
+                    QTest::keyClicks(location, c.location);
+                }
+                kivtest::pressButton(dialog, "Aceptar");
+            },
+            1);
+        ASSERT_EQ(boxes.size(), 1u);
+        apptest::expectDone(boxes[0]);
+        EXPECT_TRUE(readOnly) << "the description cannot be edited";
+        EXPECT_EQ(shownAfter, shownBefore);
+        // Its beginning, as much as an entry holds, ending on a whole
+        // character: Zz, then abcñ and an emoji of two units, again and again.
+        EXPECT_EQ(shownBefore.size(), 32766);
+        EXPECT_TRUE(shownBefore.startsWith(QString::fromUtf8("Zzabc\u00f1\U0001F529abc")));
+        EXPECT_TRUE(shownBefore.endsWith(QString::fromUtf8("\U0001F529abc\u00f1")));
+        EXPECT_EQ(note, QString::fromUtf8("Description: texto demasiado largo para editarlo aqu\u00ed; se conserva "
+                                          "tal como est\u00e1."));
+        EXPECT_EQ(rowOf("80", stored), expected) << "the description byte for byte";
+        EXPECT_EQ(rowOf("80", "location, stock, price"), (std::vector<kivtest::Row>{{c.locationStored, "4", "2.00"}}));
+        apptest::expectNothingOpen();
+    }
 }
 
 } // namespace

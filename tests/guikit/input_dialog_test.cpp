@@ -487,4 +487,183 @@ TEST_F(InputDialogTest, ATextLongerThanTheLimitIsKeptWholeAndTakesNoMore)
     EXPECT_EQ(result[0], Value(initial));
 }
 
+// A text longer than any line entry holds (32,767 UTF-16 units): an entry
+// would hold its beginning only, and give that back for the whole. It is
+// shown from its beginning, ending on a whole character, takes no edit
+// however the user tries, and comes back byte for byte; the other fields are
+// edited as ever.
+TEST_F(InputDialogTest, ATextNoEntryHoldsIsShownReadOnlyAndComesBackWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA9");
+    // 40,000 units of emoji (the entry's last unit would be a first half),
+    // then bytes that are no UTF-8.
+    const std::string initial = emoji.repeated(20000).toUtf8().toStdString() + "\xFF end";
+    struct Case {
+        const char* what;
+        std::function<void(QLineEdit*)> attempt;
+    };
+    const Case cases[] = {
+        {"left alone", [](QLineEdit*) {}},
+        {"typed at the end",
+         [](QLineEdit* edit) {
+             edit->end(false);
+             typeCharacters(edit, "more");
+         }},
+        {"first character deleted and typed over",
+         [](QLineEdit* edit) {
+             edit->setFocus();
+             edit->home(false);
+             QTest::keyClick(edit, Qt::Key_Delete);
+             typeCharacters(edit, "Y");
+         }},
+        {"all selected and typed over",
+         [](QLineEdit* edit) {
+             edit->setFocus();
+             edit->selectAll();
+             QTest::keyClick(edit, Qt::Key_Backspace);
+             typeCharacters(edit, "short");
+         }},
+        {"pasted over",
+         [](QLineEdit* edit) {
+             edit->setFocus();
+             edit->selectAll();
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"cut",
+         [](QLineEdit* edit) {
+             edit->setFocus();
+             edit->selectAll();
+             QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString before, after;
+        bool readOnly = false;
+        const std::vector<Value> result = run({{"Description:", Value(initial), Value::number(32), false},
+                                               {"Location", Value("A1"), Value::number(32), false}},
+                                              [&](QDialog* dialog) {
+                                                  readOnly = field(dialog, 1)->isReadOnly();
+                                                  before = field(dialog, 1)->text();
+                                                  c.attempt(field(dialog, 1));
+                                                  after = field(dialog, 1)->text();
+                                                  type(dialog, 2, "B2");
+                                                  kivtest::pressButton(dialog, "Aceptar");
+                                              });
+        EXPECT_TRUE(readOnly);
+        EXPECT_EQ(before, emoji.repeated(16383)) << "32,766 units: no half of a character";
+        EXPECT_EQ(after, before);
+        ASSERT_EQ(result.size(), 2u);
+        ASSERT_TRUE(result[0].isText());
+        EXPECT_TRUE(result[0].text() == initial) << "given back " << result[0].text().size() << " bytes";
+        EXPECT_EQ(result[1], Value("B2"));
+    }
+}
+
+// Where an entry stops holding a text: at 32,767 units it still holds it
+// whole and it is edited as ever; one unit more and it is read only.
+TEST_F(InputDialogTest, AnEntryThatHoldsTheWholeTextStaysEditable)
+{
+    struct Case {
+        const char* what;
+        std::string initial;
+        bool readOnly;
+        qsizetype shownUnits;
+        std::string result; // after the first character is typed over with "Y"
+    };
+    const std::string letters(32767, 'a');
+    const Case cases[] = {
+        {"32,767 letters", letters, false, 32767, "Y" + letters.substr(1)},
+        {"32,768 letters", letters + "b", true, 32767, letters + "b"},
+        {"a letter and 16,383 emoji",
+         "a" + QString::fromUtf8("\xF0\x9F\x94\xA9").repeated(16383).toUtf8().toStdString(), false, 32767,
+         "Y" + QString::fromUtf8("\xF0\x9F\x94\xA9").repeated(16383).toUtf8().toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool readOnly = false;
+        qsizetype shown = 0;
+        bool note = true;
+        const std::vector<Value> result =
+            run({{"Description:", Value(c.initial), Value::number(32), false}}, [&](QDialog* dialog) {
+                QLineEdit* edit = field(dialog, 1);
+                readOnly = edit->isReadOnly();
+                shown = edit->text().size();
+                note = dialog->findChild<QLabel*>(QStringLiteral("note")) != nullptr;
+                edit->setFocus();
+                edit->home(false);
+                QTest::keyClick(edit, Qt::Key_Delete);
+                typeCharacters(edit, "Y");
+                kivtest::pressButton(dialog, "Aceptar");
+            });
+        EXPECT_EQ(readOnly, c.readOnly);
+        EXPECT_EQ(note, c.readOnly) << "a note for a read-only text only";
+        EXPECT_EQ(shown, c.shownUnits);
+        ASSERT_EQ(result.size(), 1u);
+        ASSERT_TRUE(result[0].isText());
+        EXPECT_TRUE(result[0].text() == c.result) << "gave " << result[0].text().size() << " bytes";
+    }
+}
+
+// The note below the fields names the fields whose texts are too long, in
+// the language of the buttons; the dialog grows by the rows it takes, and
+// the buttons stay below it, inside the window.
+TEST_F(InputDialogTest, ANoteNamesTheTextsTooLongInTheProcessLanguage)
+{
+    const std::string tooLong(40000, 'x');
+    struct Case {
+        const char* language;
+        std::vector<bool> tooLongFields; // Description:, Location, Notes
+        QString note;
+    };
+    const Case cases[] = {
+        {"ES",
+         {true, false, false},
+         QString::fromUtf8(
+             "Description: texto demasiado largo para editarlo aqu\u00ed; se conserva tal como est\u00e1.")},
+        {"ES_MX",
+         {true, false, true},
+         QString::fromUtf8("Description, Notes: textos demasiado largos para editarlos aqu\u00ed; se conservan tal "
+                           "como est\u00e1n.")},
+        {"EN", {false, true, false}, QStringLiteral("Location: too long to edit here; it is kept as it is.")},
+        {"es",
+         {true, true, true},
+         QStringLiteral("Description, Location, Notes: too long to edit here; they are kept as they are.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setProcessLanguage(c.language);
+        std::vector<InputField> fields;
+        const char* labels[] = {"Description:", "Location", "Notes"};
+        for (std::size_t i = 0; i < c.tooLongFields.size(); ++i)
+            fields.push_back(
+                {labels[i], Value(c.tooLongFields[i] ? tooLong : std::string("short")), Value::number(32), false});
+        run(fields, [&](QDialog* dialog) {
+            auto* note = dialog->findChild<QLabel*>(QStringLiteral("note"));
+            if (!note) {
+                ADD_FAILURE() << "no note";
+                dialog->reject();
+                return;
+            }
+            EXPECT_EQ(note->text(), c.note);
+            EXPECT_TRUE(note->isVisible());
+            const QRect area = note->geometry();
+            EXPECT_GE(area.top(), 10 + 30 * 3) << "below the last field";
+            EXPECT_GE(area.height(), note->heightForWidth(area.width())) << "every line of it shown";
+            EXPECT_LE(area.right(), dialog->width());
+            const int height = dialog->frameGeometry().height();
+            EXPECT_GT(height, 30 * 3 + 90);
+            EXPECT_EQ((height - 90) % 30, 0) << "rows of 30";
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
+            for (const char* name : {"accept", "cancel"}) {
+                const QRect button = dialog->findChild<QPushButton*>(name)->geometry();
+                EXPECT_GT(button.top(), area.bottom());
+                EXPECT_LE(button.bottom(), dialog->height());
+            }
+            dialog->reject();
+        });
+    }
+}
+
 } // namespace

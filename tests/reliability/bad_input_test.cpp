@@ -246,12 +246,14 @@ std::vector<std::string> assignedColumns(const std::string& update)
     return columns;
 }
 
-// Rows that other programs wrote with NULLs, modified without touching the
-// fields that show empty: the server's log shows that the UPDATE leaves those
-// columns out (none at all when nothing is left to write), and the row keeps
-// its NULLs; a field that the user types into is written.
-TEST_F(BadInputTest, ModifyLeavesNullsThatStayEmptyOutOfTheStatement)
+// Modify writes the fields the user changed and no other: the server's log
+// shows an UPDATE that assigns those columns only (none at all when nothing
+// was changed), so a NULL left empty stays NULL, and a field left as shown,
+// or typed again as it was shown, is not written back over what another
+// user may have stored meanwhile.
+TEST_F(BadInputTest, ModifyWritesOnlyTheFieldsTheUserChanged)
 {
+    const std::optional<QString> asShown;
     struct Case {
         const char* what;
         std::string code;
@@ -264,27 +266,45 @@ TEST_F(BadInputTest, ModifyLeavesNullsThatStayEmptyOutOfTheStatement)
         {"every field NULL, untouched",
          "81",
          "(81, NULL, NULL, NULL, NULL)",
-         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         {asShown, asShown, asShown, asShown},
          {},
          {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
         {"some fields NULL, untouched",
          "82",
          "(82, NULL, 'A1', NULL, 2.5)",
-         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         {"price", "location"},
+         {asShown, asShown, asShown, asShown},
+         {},
          {std::nullopt, "A1", std::nullopt, "2.50"}},
         {"a NULL stock typed into",
          "83",
          "(83, NULL, NULL, NULL, NULL)",
-         {std::nullopt, std::nullopt, QStringLiteral("12"), std::nullopt},
+         {asShown, asShown, QStringLiteral("12"), asShown},
          {"stock"},
          {std::nullopt, std::nullopt, "12", std::nullopt}},
-        {"no NULL, untouched: every column as before",
+        {"no NULL, untouched",
          "84",
          "(84, 'Nut', 'B2', 10, 0.25)",
-         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         {"price", "stock", "location", "description"},
+         {asShown, asShown, asShown, asShown},
+         {},
          {"Nut", "B2", "10", "0.25"}},
+        {"no NULL, every field typed again as shown",
+         "85",
+         "(85, 'Nut', 'B2', 10, 0.25)",
+         {QStringLiteral("Nut"), QStringLiteral("B2"), QStringLiteral("10"), QStringLiteral(".25")},
+         {},
+         {"Nut", "B2", "10", "0.25"}},
+        {"some fields NULL, the location and the price changed",
+         "86",
+         "(86, NULL, 'A1', NULL, 2.5)",
+         {asShown, QStringLiteral("C3"), asShown, QStringLiteral("3")},
+         {"price", "location"},
+         {std::nullopt, "C3", std::nullopt, "3.00"}},
+        {"a text emptied",
+         "87",
+         "(87, 'Nut', 'B2', 10, 0.25)",
+         {asShown, QStringLiteral(""), asShown, asShown},
+         {"location"},
+         {"Nut", "", "10", "0.25"}},
     };
     reltest::StatementLog log(*root_);
     for (const Case& c : cases) {

@@ -35,6 +35,12 @@ const std::string kHighestCode = "SELECT code FROM kivtest ORDER BY code DESC LI
 // Asked once per connection, before its first quoted text: the row
 // condition's code is one.
 const std::string kSessionMode = "SELECT @@SESSION.sql_mode";
+// Asked of a server of a list the first time the process connects to it:
+// whether it can take statements (a cluster node may not). Its answer tells
+// the session's mode as well.
+const std::string kTakesStatements =
+    "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+    "WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
 const QString kNoCode = QStringLiteral("This item has no code and cannot be changed here.");
 
 struct SentCase {
@@ -125,7 +131,7 @@ std::vector<SentCase> sentCases()
          [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
          {"Sure?"},
          {}},
-        {"Modify",
+        {"Modify, every field changed",
          "Test",
          "MODIFY",
          kRowOf42,
@@ -137,6 +143,50 @@ std::vector<SentCase> sentCases()
          {kSessionMode,
           "UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
           kList}},
+        // Only what was changed is written: the other fields may have been
+        // changed meanwhile by another user, whom writing them back would undo.
+        {"Modify, the price changed",
+         "Test",
+         "MODIFY",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1.50")});
+             done(a);
+         },
+         {"Done!"},
+         {kSessionMode, "UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kList}},
+        {"Modify, the description changed",
+         "Test",
+         "MODIFY",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({QStringLiteral("Bolt"), std::nullopt, std::nullopt, std::nullopt});
+             done(a);
+         },
+         {"Done!"},
+         {kSessionMode, "UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kList}},
+        {"Modify, accepted as shown",
+         "Test",
+         "MODIFY",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+             done(a);
+         },
+         {"Done!"},
+         {kList}},
+        // Compared as the entries give the values back: 01 is the stock 1.
+        {"Modify, every field retyped as shown",
+         "Test",
+         "MODIFY",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill(
+                 {QStringLiteral("Old bolt"), QStringLiteral("Z9"), QStringLiteral("01"), QStringLiteral("9.99")});
+             done(a);
+         },
+         {"Done!"},
+         {kList}},
         {"Modify, cancelled", "Test", "MODIFY", kRowOf42, cancel, {}, {}},
         {"Price 10%+",
          "Test",
@@ -204,6 +254,34 @@ TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
         EXPECT_EQ(boxes, c.boxes);
         apptest::expectNothingOpen();
     }
+}
+
+// A list asks each of its servers once per run whether it takes statements;
+// a server that is no cluster node is not asked again, and a single server
+// never.
+TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
+{
+    reltest::StatementLog log(*root_);
+    kiv::app::connectionSettings().server = "localhost, localhost";
+    insert(kRows);
+    log.clear();
+    openStockWindow();
+    EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList}));
+
+    kiv::gui::setGridValue("Test", "Grid_1", kRowOf42);
+    log.clear();
+    {
+        reltest::QuickAnswers answers;
+        done(answers);
+        apptest::click("Test", "PRICEPLUS");
+        ASSERT_EQ(answers.seen().size(), 1u);
+        EXPECT_EQ(answers.seen()[0].text, "Done!");
+    }
+    EXPECT_EQ(log.programStatements(ownId_),
+              (std::vector<std::string>{kSessionMode, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"",
+                                        kList}));
+    apptest::expectNothingOpen();
+    apptest::useTestServer();
 }
 
 } // namespace

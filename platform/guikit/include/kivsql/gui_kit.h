@@ -142,7 +142,10 @@ struct KIVSQL_EXPORT InputField {
 // as it was shown gives back its initial text byte for byte (even bytes that
 // are no UTF-8), so that accepting the dialog unchanged gives every value
 // back unchanged. A field whose value was absent and whose entry is still
-// empty gives the absent value on accept too.
+// empty gives the absent value on accept too. A text longer than any entry
+// holds (32,767 UTF-16 units) is shown from its beginning, cannot be edited
+// and is given back as it came; a note below the fields (more rows of 30)
+// names those fields, in the process language.
 KIVSQL_EXPORT std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
 
 // Modal message boxes; an absent or non-text text or title shows empty.
