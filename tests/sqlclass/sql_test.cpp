@@ -996,6 +996,38 @@ TEST_F(SqlTest, AreaGivesItsRowsAwayAndClosesAsBefore)
     }
 }
 
+// A deadlock (which is also how a cluster reports a conflict between two
+// nodes' changes) rolls the losing statement back: the server's words stay,
+// and a line in the object's language says that nothing was changed.
+TEST_F(SqlTest, ADeadlockSaysNothingWasChangedInTheObjectsLanguage)
+{
+    seedThreeRows();
+    kiv::setProcessLanguage("ES");
+    SQL& sql = make();
+    kivtest::AdminConnection other;
+    // Rows by their key, so that each statement locks only its own. The
+    // other transaction has changed more rows: the server rolls ours back.
+    ASSERT_EQ(other.exec("START TRANSACTION"), 0u);
+    ASSERT_EQ(other.exec("UPDATE sql_items SET stock = stock + 1 WHERE id IN (1, 3)"), 0u);
+    ASSERT_TRUE(sql.Exec("START TRANSACTION"));
+    ASSERT_TRUE(sql.Exec("UPDATE sql_items SET stock = stock + 1 WHERE id = 2"));
+    std::thread waiting([&] { EXPECT_EQ(other.exec("UPDATE sql_items SET stock = stock + 1 WHERE id = 2"), 0u); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool ran = sql.Exec("UPDATE sql_items SET stock = stock + 1 WHERE id = 1");
+    waiting.join();
+    EXPECT_EQ(other.exec("COMMIT"), 0u);
+
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(sql.nErrorNumber(), static_cast<unsigned>(ER_LOCK_DEADLOCK));
+    const std::string note = "\nOtro cambio de las mismas filas lleg\u00f3 antes: no se ha cambiado nada; "
+                             "int\u00e9ntelo de nuevo.";
+    EXPECT_TRUE(sql.cErrorDesc().ends_with(note)) << sql.cErrorDesc();
+    EXPECT_GT(sql.cErrorDesc().size(), note.size()) << "the server's words come first";
+    EXPECT_EQ(db.query("SELECT code, stock FROM sql_items ORDER BY code"),
+              (std::vector<kivtest::Row>{{"1", "11"}, {"2", "21"}, {"3", "31"}}))
+        << "ours rolled back, the other's made";
+}
+
 TEST_F(SqlTest, ErrorNumberIsTheServersForEachKindOfFailure)
 {
     seedThreeRows();
