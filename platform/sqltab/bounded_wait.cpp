@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace kiv::sqltab {
 
@@ -28,6 +29,12 @@ constexpr milliseconds kDefaultWaitLimit{30'000};
 // Stopping a statement is a wait of its own; it is not allowed to take longer
 // than the wait that gave up, nor to make the user wait twice as long.
 constexpr milliseconds kMostForStopping{5'000};
+// A stopped statement can take a while to end: a cluster node's commit
+// waits until the other nodes answer, or have left a hung one behind (some
+// seconds). Until it has ended its outcome is open, so it is waited for,
+// checked this often.
+constexpr milliseconds kMostForEnding{15'000};
+constexpr milliseconds kEndingCheckedEvery{100};
 // A wait shorter than this does not let the windows repaint: rows that
 // stream in at full speed are not slowed down by painting between them.
 constexpr milliseconds kQuietWait{40};
@@ -110,10 +117,50 @@ void abandon(MYSQL* mysql, const bounded::Step& step, int status)
 bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,
                           milliseconds bound);
 
+// Runs one statement on the stopping connection within `bound`; the rows of
+// a SELECT are stored. False when it failed or took too long.
+bool stoppingQuery(MYSQL* helper, const std::string& statement, milliseconds bound, int& failed, ResultHandle* rows)
+{
+    clearTlsErrors();
+    failed = 0;
+    const bounded::Step query = [&](int events) {
+        return events == 0 ? mysql_real_query_start(&failed, helper, statement.data(), statement.size())
+                           : mysql_real_query_cont(&failed, helper, events);
+    };
+    if (runWithin(helper, query, query(0), nullptr, bound) != bounded::Ending::Finished)
+        return false;
+    if (failed != 0 || !rows)
+        return true;
+    MYSQL_RES* stored = nullptr;
+    const bounded::Step store = [&](int events) {
+        return events == 0 ? mysql_store_result_start(&stored, helper) : mysql_store_result_cont(&stored, helper, events);
+    };
+    if (runWithin(helper, store, store(0), nullptr, bound) != bounded::Ending::Finished)
+        return false;
+    rows->reset(stored);
+    return stored != nullptr;
+}
+
+// Lets the windows repaint for `pause`.
+void pauseWithWindows(milliseconds pause)
+{
+    const Clock::time_point until = Clock::now() + pause;
+    for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+        std::this_thread::sleep_for(std::min(kRepaintEvery, std::chrono::ceil<milliseconds>(until - now)));
+        if (idleHook())
+            idleHook()();
+    }
+}
+
 // Asks the server, over a connection of its own, to end the connection
-// `thread`: whatever statement of it runs is stopped and rolled back, and
-// none that still waits in its queue will run. True when the server
-// confirmed, or said that no such connection is left.
+// `thread`, and waits until it has: whatever statement of it runs is stopped
+// and rolled back, and none that still waits in its queue will run. The
+// server closes a killed connection at once, but its statement ends later:
+// a cluster node's commit that waits on the other nodes is not interrupted,
+// and commits when they answer. So the stop counts as done only when the
+// connection is gone from the server's list of connections; a list read
+// after that shows what the statement did. True when the server confirmed,
+// or said that no such connection is left.
 bool killConnection(const bounded::Login& login, unsigned long thread)
 {
     // Connected as the driver's own connections are: the same route, the
@@ -122,16 +169,23 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
     const ConnectionHandle& helper = connected.handle;
     if (!helper)
         return false;
-    const std::string kill = "KILL CONNECTION " + std::to_string(thread);
-    clearTlsErrors();
     int failed = 0;
-    const bounded::Step query = [&](int events) {
-        return events == 0 ? mysql_real_query_start(&failed, helper.get(), kill.data(), kill.size())
-                           : mysql_real_query_cont(&failed, helper.get(), events);
-    };
-    if (runWithin(helper.get(), query, query(0), nullptr, stoppingLimit()) != bounded::Ending::Finished)
+    if (!stoppingQuery(helper.get(), "KILL CONNECTION " + std::to_string(thread), stoppingLimit(), failed, nullptr))
         return false;
-    return failed == 0 || mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
+    if (failed != 0)
+        return mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
+    const std::string stillThere =
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
+    const Clock::time_point giveUp = Clock::now() + kMostForEnding;
+    for (;;) {
+        const auto left = std::chrono::ceil<milliseconds>(giveUp - Clock::now());
+        ResultHandle rows;
+        if (left <= milliseconds(0) || !stoppingQuery(helper.get(), stillThere, left, failed, &rows) || failed != 0)
+            return false;
+        if (mysql_num_rows(rows.get()) == 0)
+            return true;
+        pauseWithWindows(kEndingCheckedEvery);
+    }
 }
 
 bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,

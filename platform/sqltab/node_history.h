@@ -4,7 +4,9 @@
 // which of them failed lately (refused, no answer in time, or a cluster node
 // that could not take statements), so that the next connects try them after
 // the others for a while instead of waiting on them again; and which of them
-// are known not to be cluster nodes, so that they are not asked again.
+// are known not to be cluster nodes, so that they are not asked again; and
+// whether a change was sent whose outcome is not known, which a cluster may
+// still be committing.
 
 #include "sqltab/server_list.h"
 
@@ -13,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kiv::sqltab {
@@ -37,11 +40,19 @@ public:
     bool knownOutsideACluster(const ServerEntry& entry) const;
     void outsideACluster(const ServerEntry& entry);
 
+    // A change was sent and not answered. The next connection to a cluster
+    // node reads only after the node has applied what the cluster committed
+    // before (the change included, if it was committed): the list read to
+    // show the change's outcome shows it, on whichever node.
+    void changeMayBePending() { changeMayBePending_ = true; }
+    bool takeChangeMayBePending() { return std::exchange(changeMayBePending_, false); }
+
 private:
     static std::string key(const ServerEntry& entry);
 
     std::map<std::string, Clock::time_point> failedAt_;
     std::set<std::string> outsideACluster_;
+    bool changeMayBePending_ = false;
 };
 
 } // namespace kiv::sqltab

@@ -101,6 +101,7 @@ bool recordEnding(bounded::Ending ending)
                            ? driverText(DriverText::StatementStoppedAfter, secondsText(waitLimit()))
                            : bounded::description(ending);
     record.outcomeUnknown = true;
+    NodeHistory::instance().changeMayBePending();
     return false;
 }
 
@@ -111,6 +112,8 @@ bool recordStatementError(MYSQL* mysql)
     recordServerError(mysql);
     const unsigned number = registry().lastRequest().errorNumber;
     registry().lastRequest().outcomeUnknown = number == CR_SERVER_LOST || number == CR_SERVER_LOST_EXTENDED;
+    if (registry().lastRequest().outcomeUnknown)
+        NodeHistory::instance().changeMayBePending();
     return false;
 }
 
@@ -253,6 +256,20 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
     return false;
 }
 
+// Makes the session's reads wait until the node has applied every change
+// the cluster committed before them. Asked after a change whose outcome is
+// not known: the change may be committed on another node, or still on its
+// way to this one, and a list read at once would show it not made. Reads
+// then stay as bounded as any statement; should the setting fail, they are
+// as they always are.
+void readAfterTheClustersCommits(MYSQL* mysql, const Login& login)
+{
+    static constexpr std::string_view kCausalReads = "SET SESSION wsrep_sync_wait = 1";
+    Calls calls(mysql, &login);
+    int failed = 0;
+    calls.query(kCausalReads, failed);
+}
+
 bool isAliasStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 bool isValidAlias(std::string_view alias)
@@ -313,6 +330,8 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
                 history.outsideACluster(entry);
             if (!statusKnown)
                 attempt.handle.reset();
+            else if (!outsideACluster && history.takeChangeMayBePending())
+                readAfterTheClustersCommits(attempt.handle.get(), login);
         }
         if (attempt.handle) {
             history.succeeded(entry);

@@ -3,12 +3,16 @@
 // the others, drained by its operator and stopped, each in turn, while the
 // actions go on through node 2; then every action through the real windows
 // lands on every node; then node 1 is killed (SIGKILL, as a crash), and the
-// next actions go on through node 2 with nothing lost.
+// next actions go on through node 2 with nothing lost. And a change whose
+// answer never came (stopped at the wait limit while a node hangs, or lost
+// with node 1 killed during its commit) is shown as not known, and the list
+// read after it is what every node ends up holding.
 
 #include "app.h"
 #include "app_test_support.h"
 
 #include "kivsql/gui_kit.h"
+#include "kivsql/sql.h"
 
 #include "support/modal.h"
 #include "support/test_db.h"
@@ -385,6 +389,115 @@ protected:
 TEST_F(NodeOneCannotTakeStatementsTest, CutOffFromTheOthers) { passOverNodeOne(Fault::CutOff); }
 TEST_F(NodeOneCannotTakeStatementsTest, DrainedByItsOperator) { passOverNodeOne(Fault::Drained); }
 TEST_F(NodeOneCannotTakeStatementsTest, Stopped) { passOverNodeOne(Fault::Stopped); }
+
+// A Price 10%+ whose commit waits on a hung node 3: the cluster commits a
+// change it has begun to replicate even when its connection is killed, so
+// the program cannot say that it was cancelled. The box says that it may or
+// may not have been made, and the list read after it shows what the nodes
+// hold once the cluster has settled, so that the user does not raise the
+// price twice.
+class UnansweredChangeTest : public ClusterFailoverTest {
+protected:
+    void TearDown() override
+    {
+        if (!nodes_.empty())
+            for (std::size_t node : {std::size_t{1}, std::size_t{2}})
+                if (const long pid = pidOf(node); pid > 0)
+                    ::kill(static_cast<pid_t>(pid), SIGCONT);
+        kiv::SQL::SetWaitLimit(std::chrono::seconds(30));
+        ClusterFailoverTest::TearDown();
+    }
+
+    void listOneItem()
+    {
+        useCluster();
+        act("Main", "CREATE_TABLE", {answering("S\u00ed")});
+        kiv::app::defineStockWindow();
+        reload();
+        add({"1", "Nut", "B2", "10", "10.00"});
+    }
+
+    // Presses Price 10%+ on the item, which fails: the one box it shows.
+    kivtest::SeenBox raiseUnanswered()
+    {
+        selectCode("0001");
+        kivtest::ModalAnswerer answerer;
+        answerer.thenBox("Aceptar");
+        apptest::click("Test", "PRICEPLUS");
+        apptest::expectNothingOpen();
+        EXPECT_EQ(answerer.seen().size(), 1u);
+        if (answerer.seen().empty())
+            return {};
+        const kivtest::SeenBox box = answerer.seen().back();
+        apptest::expectSqlError(box);
+        EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(
+            "\nEl cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.")))
+            << box.text.toStdString();
+        return box;
+    }
+
+    // The item as the list shows it, on each node named once the cluster is
+    // whole again; its price is 10.00 or 11.00, the same everywhere.
+    void expectListedAsHeld(const GridRows& listed, const std::vector<std::size_t>& survivors)
+    {
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_TRUE(listed[0][4] == "10.00" || listed[0][4] == "11.00") << listed[0][4];
+        ASSERT_NO_FATAL_FAILURE(expectWholeAgain());
+        const Rows held{{"1", "Nut", "B2", "10", listed[0][4]}};
+        for (std::size_t node : survivors)
+            EXPECT_EQ(rowsOn(node), held) << "on node " << node + 1 << ", listed " << listed[0][4];
+    }
+};
+
+TEST_F(UnansweredChangeTest, StoppedAtTheWaitLimitWhileNodeThreeHangs)
+{
+    listOneItem();
+    const long hung = pidOf(2);
+    ASSERT_GT(hung, 0);
+    kiv::SQL::SetWaitLimit(std::chrono::seconds(2));
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    const kivtest::SeenBox box = raiseUnanswered();
+    EXPECT_TRUE(box.text.contains("2 s")) << box.text.toStdString();
+    const GridRows listed = apptest::gridRows();
+    ::kill(static_cast<pid_t>(hung), SIGCONT);
+    kiv::SQL::SetWaitLimit(std::chrono::seconds(30));
+    // Node 1 took the change; node 3 was left behind and catches up.
+    expectListedAsHeld(listed, {0, 1, 2});
+}
+
+TEST_F(UnansweredChangeTest, LostWithNodeOneKilledDuringItsCommit)
+{
+    listOneItem();
+    const long one = pidOf(0);
+    const long hung = pidOf(2);
+    ASSERT_GT(one, 0);
+    ASSERT_GT(hung, 0);
+    // Node 3 hangs for a moment, long enough for the commit on node 1 to be
+    // waiting on it when node 1 is killed; then it goes on, and nodes 2 and 3
+    // go on without node 1.
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    std::thread faults([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(static_cast<pid_t>(one), SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(static_cast<pid_t>(hung), SIGCONT);
+    });
+    roots_[0].reset();
+    raiseUnanswered();
+    faults.join();
+    const GridRows listed = apptest::gridRows();
+    // Node 1 is not brought back here: the next test's set-up does that.
+    ASSERT_FALSE(listed.empty()) << "the list was read again from node 2";
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0][4] == "10.00" || listed[0][4] == "11.00") << listed[0][4];
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((shownState(1) != "2 Synced ON" || shownState(2) != "2 Synced ON")
+           && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Rows held{{"1", "Nut", "B2", "10", listed[0][4]}};
+    for (std::size_t node : {std::size_t{1}, std::size_t{2}})
+        EXPECT_EQ(rowsOn(node), held) << "on node " << node + 1 << ", listed " << listed[0][4];
+}
 
 TEST_F(ClusterFailoverTest, EveryActionReachesEveryNodeAndGoesOnThroughNodeTwoWhenNodeOneIsKilled)
 {
