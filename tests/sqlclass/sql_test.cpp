@@ -1028,6 +1028,32 @@ TEST_F(SqlTest, ADeadlockSaysNothingWasChangedInTheObjectsLanguage)
         << "ours rolled back, the other's made";
 }
 
+// A cluster node that lost its quorum during a change answers with an error
+// whose number is a plain commit error and whose words name the primary
+// component; the server here gives that answer from a trigger.
+TEST_F(SqlTest, ALostQuorumSaysTheServerCannotTakeChangesNowInTheObjectsLanguage)
+{
+    seedThreeRows();
+    const std::string words =
+        "Error while appending streaming replication fragment(provider status: Not connected to Primary Component)";
+    ASSERT_EQ(db.exec("CREATE TRIGGER sql_items_quorum BEFORE UPDATE ON sql_items FOR EACH ROW SIGNAL SQLSTATE "
+                      "'HY000' SET MYSQL_ERRNO = 1180, MESSAGE_TEXT = '"
+                      + words + "'"),
+              0u);
+    kiv::setProcessLanguage("ES");
+    SQL& sql = make();
+    EXPECT_FALSE(sql.Exec("UPDATE sql_items SET stock = stock + 1 WHERE id = 1"));
+    EXPECT_EQ(sql.nErrorNumber(), 1180u);
+    EXPECT_EQ(sql.cErrorDesc(), words + "\nEl servidor no puede aceptar cambios ahora; int\u00e9ntelo m\u00e1s tarde.");
+    // Another failure of the same number says nothing of the server's state.
+    ASSERT_EQ(db.exec("DROP TRIGGER sql_items_quorum"), 0u);
+    ASSERT_EQ(db.exec("CREATE TRIGGER sql_items_other BEFORE UPDATE ON sql_items FOR EACH ROW SIGNAL SQLSTATE "
+                      "'HY000' SET MYSQL_ERRNO = 1180, MESSAGE_TEXT = 'Disk full'"),
+              0u);
+    EXPECT_FALSE(sql.Exec("UPDATE sql_items SET stock = stock + 1 WHERE id = 1"));
+    EXPECT_EQ(sql.cErrorDesc(), "Disk full");
+}
+
 TEST_F(SqlTest, ErrorNumberIsTheServersForEachKindOfFailure)
 {
     seedThreeRows();
