@@ -4,18 +4,22 @@
 # package and once through pkg-config, and runs both against the test server.
 # Usage: scripts/check-installed.sh BUILD_DIR WORK_DIR
 #        scripts/check-installed.sh --tree PREFIX WORK_DIR
+#        scripts/check-installed.sh --system WORK_DIR
 # The second form checks a tree that is installed already, as a system
-# directory (scripts/check-deb.sh: the unpacked Debian package's usr/): the
+# directory (scripts/check-deb.sh: the unpacked Debian packages' usr/): the
 # examples are built without a run path and find the library through
-# LD_LIBRARY_PATH, as the loader finds it in /usr.
+# LD_LIBRARY_PATH, as the loader finds it in /usr. The third checks the
+# Debian packages installed in /usr (scripts/check-deb.sh installs them):
+# the examples find the CMake package, kivsql.pc and the library with no
+# hint at all, as a user's own program does.
 # Needs the KIVTEST_* environment of scripts/test.sh; WORK_DIR is made afresh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ "${1:-}" = --tree ]; then
-  tree=true prefix=$(cd "$2" && pwd) work=$3 label="package tree $2"
-else
-  tree=false build=$1 work=$2 prefix='' label="installed package"
-fi
+case ${1:-} in
+  --tree) mode=tree prefix=$(cd "$2" && pwd) work=$3 label="package tree $2" ;;
+  --system) mode=system prefix=/usr work=$2 label="installed Debian packages" ;;
+  *) mode=build build=$1 work=$2 prefix='' label="installed package" ;;
+esac
 : "${KIVTEST_USER:?not set: run it from scripts/test.sh}"
 
 rm -rf "$work"
@@ -26,22 +30,24 @@ step() {
   "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "$label: '$*' failed" >&2; exit 1; }
 }
 
-if ! $tree; then
+if [ $mode = build ]; then
   prefix=$work/prefix
   step install cmake --install "$build" --prefix "$prefix"
 fi
 # The headers that other programs see must not pull in Qt or the client library.
 if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*[>/]|mysql|mariadb|errmsg)' \
-  "$prefix/include"; then
+  "$prefix/include/kivsql"; then
   echo "$label: a public header includes Qt or the client library" >&2
   exit 1
 fi
 
-# Every installed header compiles alone, with only the installed ones beside it.
-ls "$prefix/include" | grep -qvx kivsql && {
+# Every installed header compiles alone, with only the installed ones beside
+# it (in /usr, the system's are there too: scripts/check-deb.sh makes sure
+# that the packages hold no header outside include/kivsql).
+if [ $mode != system ] && ls "$prefix/include" | grep -qvx kivsql; then
   echo "$label: headers outside include/kivsql: $(ls "$prefix/include")" >&2
   exit 1
-}
+fi
 for header in "$prefix"/include/kivsql/*.h; do
   printf '#include <kivsql/%s>\n' "${header##*/}" >"$work/header.cpp"
   step "header-${header##*/}" "${CXX:-c++}" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include" \
@@ -53,7 +59,12 @@ done
 # with typeinfo or a vtable is marked KIVSQL_EXPORT; the internals are named
 # too, so that a slip says at once what leaked. Symbols of the standard
 # library's templates come along and are no concern here.
-lib=$(find "$prefix" -name 'libkivsql.so.*' -type f -print -quit)
+if [ $mode = system ]; then
+  # Found as a program's link finds it: kivsql.pc in pkg-config's own path.
+  lib=$(readlink -f "$(pkg-config --variable=libdir kivsql)/libkivsql.so")
+else
+  lib=$(find "$prefix" -name 'libkivsql.so.*' -type f -print -quit)
+fi
 nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- >"$work/exports.txt"
 internal='Registry|statement::|sqltab::|bounded::|catalogue::|GridModel|KitWindow|WindowRegistry|InputDialog'
 internal+='|PackedRows|ChunkMemory|MysqlWorkArea|OpenError|callerChain|htmlEscaped|kiv::(trimmed|sameName|descend|isBlank)'
@@ -79,23 +90,31 @@ fi
 
 # A program built against a prefix of its own finds the library through its
 # run path; one built against a system directory has none, and the loader's
-# search path (here LD_LIBRARY_PATH) finds the library.
-pcdir=$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")
-libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir kivsql)
-if $tree; then
-  pc_rpath=() cmake_rpath=(-DCMAKE_SKIP_RPATH=ON) run_env=(LD_LIBRARY_PATH="${lib%/*}")
-else
-  pc_rpath=("-Wl,-rpath,$libdir") cmake_rpath=() run_env=()
+# search path (LD_LIBRARY_PATH for the unpacked tree, the loader's cache for
+# /usr) finds the library.
+pc_env=() cmake_hint=() pc_rpath=() cmake_rpath=() run_env=()
+if [ $mode != system ]; then
+  pc_env=(PKG_CONFIG_PATH="$(dirname "$(find "$prefix" -name kivsql.pc -print -quit)")")
+  cmake_hint=(-DCMAKE_PREFIX_PATH="$prefix")
 fi
+case $mode in
+  build) pc_rpath=("-Wl,-rpath,$(env "${pc_env[@]}" pkg-config --variable=libdir kivsql)") ;;
+  tree) cmake_rpath=(-DCMAKE_SKIP_RPATH=ON) run_env=(LD_LIBRARY_PATH="${lib%/*}") ;;
+  system) cmake_rpath=(-DCMAKE_SKIP_RPATH=ON) ;;
+esac
 
 # The two builds run side by side: each is mostly one process.
 mkdir -p "$work/pkg-config"
-read -ra pc < <(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kivsql)
+flags=$(env "${pc_env[@]}" pkg-config --cflags --libs kivsql) || {
+  echo "$label: pkg-config cannot use kivsql.pc (above)" >&2
+  exit 1
+}
+read -ra pc_flags <<<"$flags"
 step pkg-config-build "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -o "$work/pkg-config/stock_item" \
-  "$root/examples/stock_item.cpp" "${pc[@]}" "${pc_rpath[@]}" &
+  "$root/examples/stock_item.cpp" "${pc_flags[@]}" "${pc_rpath[@]}" &
 pkg_config_build=$!
 
-step cmake-configure cmake -S "$root/examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+step cmake-configure cmake -S "$root/examples" -B "$work/cmake" "${cmake_hint[@]}" \
   -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "${cmake_rpath[@]}"
 step cmake-build cmake --build "$work/cmake"
 wait "$pkg_config_build"
@@ -103,6 +122,10 @@ wait "$pkg_config_build"
 expected=$'inserted 1 row\n1001 | Hex bolt M8x40, zinc plated | A-01-03 | 250 | 0.35'
 for exe in "$work/cmake/stock_item" "$work/pkg-config/stock_item"; do
   # The library under test, not one installed elsewhere on the system.
+  [ $mode = build ] || ! readelf -d "$exe" | grep -qE '\((RPATH|RUNPATH)\)' || {
+    echo "$label: $exe has a run path: $(readelf -d "$exe" | grep -E '\((RPATH|RUNPATH)\)')" >&2
+    exit 1
+  }
   linked=$(env "${run_env[@]}" ldd "$exe" | sed -n 's/^[[:space:]]*\(libkivsql\.so\)/\1/p')
   used=$(awk '{ print $3 }' <<<"$linked")
   if [ -z "$used" ] || [ "$(realpath -q -- "$used")" != "$(realpath -- "$lib")" ]; then

@@ -3,8 +3,9 @@
 # Usage: scripts/deps.sh [run|test|bench|screenshots]
 # run and test get the same list: the build always compiles the tests too;
 # test adds clang-format for the formatting check, clang for fuzzing and
-# what its TLS server, Galera cluster and package check need.
-# bench adds Qt's MySQL driver, which only the benchmark uses as its peer.
+# what its TLS server, Galera cluster and package checks need.
+# bench adds Qt's MySQL driver, which only the benchmark uses as its peer, and
+# openssl for the certificates of its TLS server.
 # screenshots adds an X server, a window manager and the image tools of
 # scripts/screenshots.sh.
 set -euo pipefail
@@ -18,13 +19,17 @@ esac
 pkgs=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev libssl-dev
   mariadb-server mariadb-client fonts-liberation2 qt6-translations-l10n
   libgtest-dev googletest)
-if [ "$use" = bench ]; then pkgs+=(libqt6sql6-mysql); fi
+if [ "$use" = bench ]; then pkgs+=(libqt6sql6-mysql openssl); fi
 if [ "$use" = test ]; then pkgs+=(clang-format); fi
 # test also makes the certificates of its TLS server (openssl), starts a
 # Galera cluster whose state transfer copies files (rsync; galera-4 comes with
-# mariadb-server) and builds and checks the Debian package (dpkg-dev and file,
-# which work out the package's dependencies from its binaries).
-if [ "$use" = test ]; then pkgs+=(openssl rsync galera-4 dpkg-dev file); fi
+# mariadb-server) and builds and checks the Debian packages: dpkg-dev and file
+# work out their dependencies from the binaries, lintian checks them as Debian
+# does, and appstream and desktop-file-utils validate the AppStream metadata
+# and the desktop entry.
+if [ "$use" = test ]; then
+  pkgs+=(openssl rsync galera-4 dpkg-dev file lintian appstream desktop-file-utils)
+fi
 # test also builds the statement builder's fuzz target: clang with libFuzzer
 # and the sanitizer runtimes (only recommended by clang, so named here).
 if [ "$use" = test ]; then pkgs+=(clang libclang-rt-14-dev); fi
