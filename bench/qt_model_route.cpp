@@ -3,10 +3,10 @@
 #include "bench_clock.h"
 #include "grid_paint.h"
 #include "jump_timer.h"
+#include "stock_query_model.h"
 #include "stopwatch.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,66 +14,12 @@
 #include <QTableView>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 #include <stdexcept>
 
 namespace kiv::bench {
 
 namespace {
-
-// Columns of SELECT *: id, then the five that the stock list shows.
-enum Field { kId, kCode, kDescription, kLocation, kStock, kPrice, kFieldCount };
-
-constexpr std::array<int, kFieldCount> kWidths{0, 60, 220, 220, 80, 80};
-
-// Qt's own SQL model, with the list's texts made in data(): Qt formats only
-// the cells that a view asks for, that is the painted ones.
-class StockQueryModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::TextAlignmentRole)
-            return alignment(index.column());
-        if (role != Qt::DisplayRole)
-            return {};
-        QVariant value = QSqlQueryModel::data(index, Qt::DisplayRole);
-        if (value.isNull())
-            return QString();
-        switch (index.column()) {
-        case kCode: return QStringLiteral("%1").arg(value.toULongLong(), 4, 10, QLatin1Char('0'));
-        case kDescription:
-        case kLocation: return value.toString().trimmed();
-        case kStock:
-        case kPrice: // a DECIMAL comes as its exact text with the high-precision policy
-            return value.toString();
-        default: return value;
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        static const std::array<QString, kFieldCount> names{"Id", "Code", "Description", "Location", "Stock", "Price"};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kFieldCount)
-            return names[static_cast<std::size_t>(section)];
-        if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
-            return alignment(section);
-        return QSqlQueryModel::headerData(section, orientation, role);
-    }
-
-private:
-    static QVariant alignment(int column)
-    {
-        switch (column) {
-        case kCode: return int(Qt::AlignHCenter | Qt::AlignVCenter);
-        case kStock:
-        case kPrice: return int(Qt::AlignRight | Qt::AlignVCenter);
-        default: return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
-};
 
 std::string rowTexts(const QAbstractItemModel& model, int row)
 {
@@ -98,13 +44,7 @@ RouteResult runQtModelRoute(int& argc, char** argv, const BenchServer& server, b
     window.setWindowTitle("Stock");
     window.resize(738, 498);
     auto* view = new QTableView(&window);
-    view->setGeometry(20, 50, 700, 400);
-    view->setFont(QFont("Courier New", 9));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
+    styleLikeStockGrid(*view);
     auto* model = new StockQueryModel(view);
     view->setModel(model);
     window.show();
@@ -129,9 +69,7 @@ RouteResult runQtModelRoute(int& argc, char** argv, const BenchServer& server, b
     model->setQuery(std::move(query));
     while (model->canFetchMore())
         model->fetchMore();
-    view->setColumnHidden(kId, true);
-    for (int column = kCode; column < kFieldCount; ++column)
-        view->setColumnWidth(column, kWidths[static_cast<std::size_t>(column)]);
+    sizeStockColumns(*view);
     paintNow(window);
 
     result.seconds = watch.seconds();

@@ -7,6 +7,7 @@
 #include "app.h"
 #include "stock_cells.h"
 
+#include "core/field_text.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/sql.h"
 
@@ -25,14 +26,12 @@ std::string rowTexts(const WorkArea& area, const std::array<int, 5>& columns)
     std::string line = app::stock::codeText(area.field(static_cast<std::size_t>(columns[0])));
     for (std::size_t c = 1; c < columns.size(); ++c) {
         line += '|';
-        line += app::stock::cellText(area.field(static_cast<std::size_t>(columns[c])));
+        line += valueText(area.field(static_cast<std::size_t>(columns[c])));
     }
     return line;
 }
 
 } // namespace
-
-void useOffscreenPlatformByDefault() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
 
 RouteResult runSqlClassRoute(int& argc, char** argv, const BenchServer& server)
 {

@@ -5,11 +5,71 @@
 # Usage: scripts/bench.sh [MAX_ROWS [options of kiv_list_refresh_bench]]
 #   MAX_ROWS (default 1000000): the sizes 10,000, 100,000 and 1,000,000 up to
 #   it, e.g. scripts/bench.sh 100000 for a quick run; --runs R sets the runs.
+# Then the actions section (below): the stock window's actions against a
+# server elsewhere, the program beside Qt's route.
+#   scripts/bench.sh actions [options of kiv_actions_bench] runs that section
+#   alone, e.g. scripts/bench.sh actions --runs 3 --delays 0,25
 # Release build in build-bench/ (BENCH_BUILD_DIR chooses another).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/mariadb.sh
+
+# ---- Actions against a server elsewhere ----------------------------------
+# The program and a Qt program doing the same work (one QSqlDatabase kept
+# open over QMYSQL) press the stock window's buttons against a server with
+# TLS on 127.0.0.1, reached through the benchmark's own proxy, which adds a
+# delay each way and counts the round trips. A server of its own, certificates
+# made as the test command makes them, and the program's TLS options from an
+# option file as a user would write them. A full run runs this section last,
+# as a process of its own.
+if [ "${1:-}" = actions ]; then
+  shift
+  act=''
+  # shellcheck disable=SC2317 # run by the trap
+  actions_cleanup() { mariadb_temp_remove "$act"; }
+  mariadb_cleanup_trap actions_cleanup
+
+  scripts/deps.sh bench
+  command -v openssl >/dev/null || { echo "openssl is needed for the certificates (scripts/deps.sh test)" >&2; exit 1; }
+  build=${BENCH_BUILD_DIR:-build-bench}
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kiv_actions_bench
+
+  act=$(mariadb_temp_dir kivactions)
+  scripts/test-certs.sh "$act/certs"
+  port=''
+  mariadb_free_port port
+  mariadb_tcp_start "$act/data" "$act/s.sock" "$port" --ssl-ca="$act/certs/ca.pem" \
+    --ssl-cert="$act/certs/server-cert.pem" --ssl-key="$act/certs/server-key.pem"
+  pw=$(mariadb_password)
+  mariadb_app_db_tcp "$act/s.sock" kivtest_db kiv "$pw"
+  # Over TCP only with TLS: a route that did not set it up cannot log in.
+  mariadb_root "$act/s.sock" -e "ALTER USER 'kiv'@'127.0.0.1' REQUIRE SSL"
+
+  # The server on the last CPU, the routes and the proxy on the others, as
+  # for the list refresh below.
+  pin=()
+  cpus=$(nproc)
+  if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
+    taskset -a -p -c $((cpus - 1)) "$(cat "$act/data/mariadbd.pid")" >/dev/null
+    pin=(taskset -c "0-$((cpus - 2))")
+  fi
+
+  # The program verifies the server as a user configures it (README, TLS):
+  # signed by the CA, and issued for the host it connects to.
+  printf '[client]\nssl-ca = %s\nssl-verify-server-cert\n' "$act/certs/ca.pem" >"$act/options.cnf"
+  # The table is loaded through the server's socket; the routes go by TCP.
+  export MYSQL_UNIX_PORT=$act/s.sock KIVTEST_SOCKET=$act/s.sock KIVSQL_OPTION_FILE=$act/options.cnf
+  export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
+  export KIVBENCH_TLS_PORT=$port KIVBENCH_CA=$act/certs/ca.pem
+  export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$act/xdg
+  mkdir -m 700 "$XDG_RUNTIME_DIR" "$act/work"
+  cd "$act/work"
+  "${pin[@]}" "$root/$build/bench/kiv_actions_bench" --baseline "$root/bench/actions_baseline.txt" "$@"
+  exit
+fi
+# ---- end of the actions section ------------------------------------------
 
 max=${1:-1000000}
 [ $# -gt 0 ] && shift
@@ -18,15 +78,8 @@ case $max in
 esac
 
 tmp=''
-cleanup() {
-  if [ -n "$tmp" ]; then
-    mariadb_stop "$tmp/data" "$tmp/s.sock" || true
-    rm -rf "$tmp"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+cleanup() { mariadb_temp_remove "$tmp"; }
+mariadb_cleanup_trap cleanup
 
 scripts/deps.sh bench
 build=${BENCH_BUILD_DIR:-build-bench}
@@ -66,4 +119,12 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/work"
 # The program's start-up reads its settings files from the working
 # directory: an empty one, so that nothing of the caller's is read.
 cd "$tmp/work"
-"${pin[@]}" "$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@"
+refresh_status=0
+"${pin[@]}" "$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@" || refresh_status=$?
+[ "$refresh_status" -eq 0 ] || [ "$refresh_status" -eq 3 ] || exit "$refresh_status"
+
+# The actions section (above), with its own server.
+actions_status=0
+"$root/scripts/bench.sh" actions || actions_status=$?
+[ "$actions_status" -eq 0 ] || [ "$actions_status" -eq 3 ] || exit "$actions_status"
+[ "$refresh_status" -eq 0 ] && [ "$actions_status" -eq 0 ] || exit 3

@@ -49,11 +49,38 @@ void ensureMessageWindow(std::string_view name)
     gui::center(name);
 }
 
-// How the session of that connection (0: the driver's current one) reads a
-// backslash inside a quoted text at this moment.
-statement::Backslashes backslashesOf(int connection)
+// The process-wide hooks, the same for every object: registered by the first
+// New. While the driver waits on the server, the windows repaint and the
+// progress window can be seen; closing the main window ends the program, and
+// no work area stays open.
+void registerHooksOnce()
 {
+    static const bool registered = [] {
+        sqltab::setIdleHook(&gui::processPendingEvents);
+        gui::setMainWindowClosedHook([] { sqltab::closeAllAreas(); });
+        return true;
+    }();
+    (void)registered;
+}
+
+// How the session of that connection (0: the driver's current one) reads a
+// backslash inside a quoted text at this moment. A text without one is
+// written alike in either mode, so the session is not asked for it.
+statement::Backslashes backslashesOf(int connection, std::string_view text)
+{
+    if (text.find('\\') == std::string_view::npos)
+        return statement::Backslashes::Escape;
     return sqltab::backslashesAreLiteral(connection) ? statement::Backslashes::Literal : statement::Backslashes::Escape;
+}
+
+// Whether a text among the values holds a backslash: the one character
+// written differently depending on the session's mode.
+bool holdsBackslash(const ColumnMap& columns)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (const Value& value = columns.value(i); value.isText() && value.text().find('\\') != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -63,7 +90,6 @@ SQL& SQL::New()
     cMsgLang = processLanguage();
     aMsgs.emplace();
     aWorkAreas.emplace();
-    opened_.clear();
     nErrorNumber_ = 0;
     cCommandBuffer.emplace();
     cCommandWhere.emplace();
@@ -81,11 +107,7 @@ SQL& SQL::New()
     notesLanguage_ = cMsgLang;
 
     ensureMessageWindow(*cMessageWindowName);
-    // While the driver waits on the server, the windows repaint and the
-    // progress window can be seen.
-    sqltab::setIdleHook(&gui::processPendingEvents);
-    // Closing the main window ends the program: no work area stays open.
-    gui::setMainWindowClosedHook([] { sqltab::closeAllAreas(); });
+    registerHooksOnce();
     return *this;
 }
 
@@ -140,10 +162,8 @@ bool SQL::Select(std::string_view query, std::string_view alias)
         HideMessage();
     if (lError_ && lShowMsgs)
         showErrorBox();
-    if (!lError_) {
-        aWorkAreas->emplace_back(alias);
-        opened_.emplace_back(alias, sqltab::areaSerial(sqltab::currentAreaNumber()));
-    }
+    if (!lError_)
+        aWorkAreas->push_back(OpenedArea{std::string(alias), sqltab::areaSerial(sqltab::currentAreaNumber())});
     return !lError_;
 }
 
@@ -184,8 +204,9 @@ bool SQL::fieldsThenExec(const ColumnMap& columns)
     // while it is being built. The statement goes to the connection it is
     // built for (0: the driver's current one). Without an open connection
     // the default form is written; the statement then fails without
-    // reaching any server.
-    backslashesLiteral_ = !columns.empty() && sqltab::backslashesAreLiteral(*nConnHandle);
+    // reaching any server. Only a backslash is written differently in the
+    // two modes: without one the question (maybe a round trip) is not asked.
+    backslashesLiteral_ = holdsBackslash(columns) && sqltab::backslashesAreLiteral(*nConnHandle);
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (!Field(columns.key(i), columns.value(i)))
             break;
@@ -269,7 +290,7 @@ std::uint64_t SQL::MatchedRows()
 
 std::string SQL::EscapeText(std::string_view text, char quote) const
 {
-    return statement::escapedText(text, quote, backslashesOf(nConnHandle.value_or(0)));
+    return statement::escapedText(text, quote, backslashesOf(nConnHandle.value_or(0), text));
 }
 
 void SQL::Disconnect()
@@ -289,8 +310,8 @@ int SQL::CloseAreas()
     int count = 0;
     // Only the names count: an alias listed twice is closed at its first
     // turn, and an area that other code opened under a listed alias is closed too.
-    for (const std::string& alias : *aWorkAreas) {
-        if (const int areaNumber = sqltab::areaOfAlias(alias); areaNumber != 0 && sqltab::closeArea(areaNumber))
+    for (const OpenedArea& opened : *aWorkAreas) {
+        if (const int areaNumber = sqltab::areaOfAlias(opened.alias); areaNumber != 0 && sqltab::closeArea(areaNumber))
             ++count;
     }
     return count;
@@ -305,7 +326,6 @@ void SQL::Destroy()
     Disconnect();
     aMsgs.reset();
     aWorkAreas.reset();
-    opened_.clear();
     nErrorNumber_ = 0;
     cCommandBuffer.reset();
     cCommandWhere.reset();
@@ -330,8 +350,8 @@ WorkArea* SQL::Area(std::string_view alias) const
     const std::uint64_t serial = sqltab::areaSerial(number);
     if (serial == 0)
         return nullptr;
-    for (const auto& [name, opened] : opened_)
-        if (opened == serial && sameName(name, alias))
+    for (const OpenedArea& opened : *aWorkAreas)
+        if (opened.serial == serial && sameName(opened.alias, alias))
             return sqltab::area(number);
     return nullptr;
 }

@@ -133,7 +133,8 @@ bool stoppingQuery(MYSQL* helper, const std::string& statement, milliseconds bou
         return true;
     MYSQL_RES* stored = nullptr;
     const bounded::Step store = [&](int events) {
-        return events == 0 ? mysql_store_result_start(&stored, helper) : mysql_store_result_cont(&stored, helper, events);
+        return events == 0 ? mysql_store_result_start(&stored, helper)
+                           : mysql_store_result_cont(&stored, helper, events);
     };
     if (runWithin(helper, store, store(0), nullptr, bound) != bounded::Ending::Finished)
         return false;
@@ -174,8 +175,7 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
         return false;
     if (failed != 0)
         return mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
-    const std::string stillThere =
-        "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
+    const std::string stillThere = "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
     const Clock::time_point giveUp = Clock::now() + kMostForEnding;
     for (;;) {
         const auto left = std::chrono::ceil<milliseconds>(giveUp - Clock::now());
@@ -257,6 +257,16 @@ Ending run(MYSQL* mysql, const Step& step, const Login* login)
 Ending resume(MYSQL* mysql, int status, const Step& step, const Login* login)
 {
     return runWithin(mysql, step, status, login, limit());
+}
+
+Ending runFor(MYSQL* mysql, const Step& step, const Login* login, milliseconds bound)
+{
+    return runWithin(mysql, step, step(0), login, std::min(bound, limit()));
+}
+
+Ending resumeFor(MYSQL* mysql, int status, const Step& step, const Login* login, milliseconds bound)
+{
+    return runWithin(mysql, step, status, login, std::min(bound, limit()));
 }
 
 bool waitWithWindows(const std::function<bool(milliseconds)>& finished, Clock::time_point deadline)

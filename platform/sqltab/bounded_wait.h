@@ -44,6 +44,11 @@ Ending run(st_mysql* mysql, const Step& step, const Login* login);
 // waits for `status` (not 0); `step` is only given events.
 Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login);
 
+// The two above within `bound` rather than the wait limit (never longer):
+// for the calls that are part of connecting.
+Ending runFor(st_mysql* mysql, const Step& step, const Login* login, std::chrono::milliseconds bound);
+Ending resumeFor(st_mysql* mysql, int status, const Step& step, const Login* login, std::chrono::milliseconds bound);
+
 // Waits until `finished` (given how long it may block) says so or the
 // deadline passes, letting the windows repaint after the first moment. True
 // when finished.

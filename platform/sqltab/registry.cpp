@@ -42,63 +42,74 @@ int Registry::resolveConnection(int number) const { return number == 0 ? current
 st_mysql* Registry::connection(int number) const
 {
     const int resolved = resolveConnection(number);
-    return isTaken(connections_, resolved) ? connections_[resolved - 1].get() : nullptr;
+    return isTaken(connections_, resolved) ? connections_[resolved - 1].handle.get() : nullptr;
 }
 
 Registry::Session* Registry::session(int number)
 {
     const int resolved = resolveConnection(number);
-    return isTaken(connections_, resolved) ? &sessions_[resolved - 1] : nullptr;
+    return isTaken(connections_, resolved) ? &connections_[resolved - 1].session : nullptr;
 }
 
 int Registry::addConnection(ConnectionHandle handle, bounded::Login login)
 {
     const std::size_t slot = freeSlot(connections_);
-    connections_[slot] = std::move(handle);
-    sessions_.resize(connections_.size());
-    sessions_[slot] = Session{std::move(login), false};
+    connections_[slot] = ConnectionSlot{std::move(handle), Session{std::move(login), false, {}}};
     currentConnection_ = static_cast<int>(slot) + 1;
     return currentConnection_;
 }
 
-bool Registry::closeConnection(int number)
+bool Registry::closeConnection(int number, ConnectionHandle* closed, Session* session)
 {
     const int resolved = resolveConnection(number);
     if (!isTaken(connections_, resolved) || hasAreaOn(resolved))
         return false;
-    connections_[resolved - 1].reset();
-    sessions_[resolved - 1] = Session{};
+    ConnectionSlot& slot = connections_[resolved - 1];
+    if (closed)
+        *closed = std::move(slot.handle);
+    if (session)
+        *session = std::move(slot.session);
+    slot = ConnectionSlot{};
     if (currentConnection_ == resolved)
         currentConnection_ = 0;
     return true;
 }
 
-int Registry::addArea(std::unique_ptr<WorkArea> area)
+int Registry::addArea(std::unique_ptr<MysqlWorkArea> area)
 {
     const std::size_t slot = freeSlot(areas_);
-    areas_[slot] = std::move(area);
-    areaSerials_.resize(areas_.size());
-    areaSerials_[slot] = ++lastSerial_;
+    areas_[slot] = AreaSlot{std::move(area), ++lastSerial_};
     currentArea_ = static_cast<int>(slot) + 1;
     return currentArea_;
 }
 
-WorkArea* Registry::area(int number) const { return isTaken(areas_, number) ? areas_[number - 1].get() : nullptr; }
+MysqlWorkArea* Registry::area(int number) const
+{
+    return isTaken(areas_, number) ? areas_[number - 1].area.get() : nullptr;
+}
 
-std::uint64_t Registry::areaSerial(int number) const { return isTaken(areas_, number) ? areaSerials_[number - 1] : 0; }
+MysqlWorkArea* Registry::areaAt(const WorkArea* area) const
+{
+    for (const AreaSlot& slot : areas_)
+        if (slot && slot.area.get() == area)
+            return slot.area.get();
+    return nullptr;
+}
+
+std::uint64_t Registry::areaSerial(int number) const { return isTaken(areas_, number) ? areas_[number - 1].serial : 0; }
 
 int Registry::areaOfAlias(std::string_view alias) const
 {
     for (std::size_t i = 0; i < areas_.size(); ++i)
-        if (areas_[i] && sameName(areas_[i]->alias(), alias))
+        if (areas_[i] && sameName(areas_[i].area->alias(), alias))
             return static_cast<int>(i) + 1;
     return 0;
 }
 
 bool Registry::hasAreaOn(int connection) const
 {
-    for (const auto& area : areas_)
-        if (area && area->connection() == connection)
+    for (const AreaSlot& slot : areas_)
+        if (slot && slot.area->connection() == connection)
             return true;
     return false;
 }
@@ -115,7 +126,7 @@ bool Registry::closeArea(int number)
 {
     if (!isTaken(areas_, number))
         return false;
-    areas_[number - 1].reset();
+    areas_[number - 1] = AreaSlot{};
     if (currentArea_ == number)
         currentArea_ = 0;
     return true;
@@ -124,9 +135,9 @@ bool Registry::closeArea(int number)
 int Registry::closeAllAreas()
 {
     int closed = 0;
-    for (auto& area : areas_)
-        if (area) {
-            area.reset();
+    for (AreaSlot& slot : areas_)
+        if (slot) {
+            slot = AreaSlot{};
             ++closed;
         }
     currentArea_ = 0;

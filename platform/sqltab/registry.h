@@ -6,6 +6,7 @@
 
 #include "sqltab/bounded_wait.h"
 #include "sqltab/mysql_handles.h"
+#include "sqltab/mysql_work_area.h"
 #include "sqltab/sqltab.h"
 
 #include <cstdint>
@@ -49,20 +50,28 @@ public:
         // For a second connection that stops a statement of this one.
         bounded::Login login;
         // False until a statement's answer has told the session's status
-        // (the login's answer comes before the server's init_connect).
+        // (the login's answer comes before the server's init_connect, and
+        // a reset's answer does not tell it).
         bool statusKnown = false;
+        // What a later connect must have alike to take the connection once
+        // it is closed (ConnectionPool::settingsOf).
+        std::string settings;
     };
     // The session of the open connection of that number (0: the current one), or nullptr.
     Session* session(int number);
 
     // Takes the lowest free number and makes the connection current.
     int addConnection(ConnectionHandle handle, bounded::Login login);
-    // False when the connection is not open or an area of it is.
-    bool closeConnection(int number);
+    // False when the connection is not open or an area of it is. Its handle
+    // and session go to `closed`, when given, instead of being closed.
+    bool closeConnection(int number, ConnectionHandle* closed = nullptr, Session* session = nullptr);
 
     // Takes the lowest free number and makes the area current.
-    int addArea(std::unique_ptr<WorkArea> area);
-    WorkArea* area(int number) const;
+    int addArea(std::unique_ptr<MysqlWorkArea> area);
+    MysqlWorkArea* area(int number) const;
+    // The open area at that address, as the driver holds it; nullptr for
+    // any other.
+    MysqlWorkArea* areaAt(const WorkArea* area) const;
     // Never the same for two areas of the process; 0 when none is open there.
     std::uint64_t areaSerial(int number) const;
     int areaOfAlias(std::string_view alias) const;
@@ -73,11 +82,22 @@ public:
     int closeAllAreas();
 
 private:
-    std::vector<ConnectionHandle> connections_; // slot n-1 holds connection n
-    std::vector<Session> sessions_;             // beside connections_
+    // Slot n-1 holds connection n, or none (handle empty).
+    struct ConnectionSlot {
+        ConnectionHandle handle;
+        Session session;
+        explicit operator bool() const { return handle != nullptr; }
+    };
+    // Slot n-1 holds area n, or none (area empty).
+    struct AreaSlot {
+        std::unique_ptr<MysqlWorkArea> area;
+        std::uint64_t serial = 0;
+        explicit operator bool() const { return area != nullptr; }
+    };
+
+    std::vector<ConnectionSlot> connections_;
     int currentConnection_ = 0;
-    std::vector<std::unique_ptr<WorkArea>> areas_; // slot n-1 holds area n
-    std::vector<std::uint64_t> areaSerials_;       // beside areas_
+    std::vector<AreaSlot> areas_;
     std::uint64_t lastSerial_ = 0;
     int currentArea_ = 0;
     LastRequest lastRequest_;

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "sqltab/bounded_wait.h"
 #include "sqltab/connect_attempt.h"
+#include "sqltab/connection_pool.h"
 #include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
 #include "sqltab/mysql_work_area.h"
@@ -15,7 +16,10 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -34,11 +38,14 @@ void recordServerError(MYSQL* mysql)
 }
 
 // The client library's calls on one connection, each run in its
-// non-blocking form within the wait limit. A call that did not finish has
-// left the connection unusable; ending() tells how it ended.
+// non-blocking form within the wait limit (or `bound`, when shorter). A call
+// that did not finish has left the connection unusable; ending() tells how
+// it ended.
 class Calls {
 public:
-    Calls(MYSQL* mysql, const bounded::Login* login) : mysql_(mysql), login_(login) {}
+    Calls(MYSQL* mysql, const bounded::Login* login, std::optional<std::chrono::milliseconds> bound = std::nullopt)
+        : mysql_(mysql), login_(login), bound_(bound)
+    {}
 
     bool query(std::string_view text, int& failed)
     {
@@ -71,8 +78,9 @@ public:
             ending_ = bounded::Ending::Finished;
             return true;
         }
-        ending_ = bounded::resume(
-            mysql_, status, [&](int events) { return mysql_fetch_row_cont(&row, result, events); }, login_);
+        const bounded::Step step = [&](int events) { return mysql_fetch_row_cont(&row, result, events); };
+        ending_ = bound_ ? bounded::resumeFor(mysql_, status, step, login_, *bound_)
+                         : bounded::resume(mysql_, status, step, login_);
         return ending_ == bounded::Ending::Finished;
     }
 
@@ -81,12 +89,13 @@ public:
 private:
     bool finished(const bounded::Step& step)
     {
-        ending_ = bounded::run(mysql_, step, login_);
+        ending_ = bound_ ? bounded::runFor(mysql_, step, login_, *bound_) : bounded::run(mysql_, step, login_);
         return ending_ == bounded::Ending::Finished;
     }
 
     MYSQL* mysql_;
     const bounded::Login* login_;
+    std::optional<std::chrono::milliseconds> bound_;
     bounded::Ending ending_ = bounded::Ending::Finished;
 };
 
@@ -150,6 +159,31 @@ void drainRows(Calls& calls, MYSQL_RES* result)
     }
 }
 
+// Receives the rows of `result` to the last, each into `rows` as it arrives,
+// or, without `rows`, each read off the connection and dropped. Raises
+// OpenError when they stop coming (the wait limit passed, the connection was
+// lost, the statement was killed) or the memory for them cannot be had.
+void receiveRows(Calls& calls, MYSQL* mysql, MYSQL_RES* result, PackedRows* rows)
+{
+    const unsigned fieldCount = mysql_num_fields(result);
+    try {
+        for (;;) {
+            MYSQL_ROW row = nullptr;
+            if (!calls.fetchRow(result, row))
+                throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
+            if (!row)
+                break;
+            if (rows)
+                rows->append(row, mysql_fetch_lengths(result), fieldCount);
+        }
+    } catch (const std::bad_alloc&) {
+        throw OpenError(driverText(DriverText::OutOfMemory));
+    }
+    // No more rows either means the end or that they stopped coming.
+    if (mysql_errno(mysql) != 0)
+        throw OpenError(mysql_error(mysql), mysql_errno(mysql));
+}
+
 bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // The login's answer tells the session's status before the server has run
@@ -201,15 +235,21 @@ std::uint64_t foundRows(const char* info, std::uint64_t otherwise)
 bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, std::string& reason,
                      bool& outsideACluster)
 {
+    // Part of connecting: bounded as a connect is. A node that does not
+    // answer is left (nothing of ours runs on it).
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(login.connectTimeout());
+    const auto noAnswer = [&] {
+        return driverText(DriverText::NoAnswerWithin, secondsText(std::min(bound, waitLimit())));
+    };
     static constexpr std::string_view kAsk =
         "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM "
         "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
     outsideACluster = false;
-    Calls calls(mysql, &login);
+    Calls calls(mysql, nullptr, bound);
     int failed = 0;
     if (!calls.query(kAsk, failed)) {
         errorNumber = CR_SERVER_LOST;
-        reason = bounded::description(calls.ending());
+        reason = noAnswer();
         return false;
     }
     if (failed != 0) {
@@ -228,7 +268,7 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
     ResultHandle result(stored);
     if (!inTime || !result || discardPendingResults(calls, mysql) != Pending::Read) {
         errorNumber = CR_SERVER_LOST;
-        reason = inTime ? mysql_error(mysql) : bounded::description(calls.ending());
+        reason = inTime ? mysql_error(mysql) : noAnswer();
         return false;
     }
     bool wsrepOn = false;
@@ -282,6 +322,17 @@ bool isValidAlias(std::string_view alias)
     return true;
 }
 
+// Why an area cannot be opened under `alias` now, illegal characters first;
+// nothing when it can.
+std::optional<DriverText> refusalOf(std::string_view alias)
+{
+    if (!isValidAlias(alias))
+        return DriverText::IllegalAlias;
+    if (registry().areaOfAlias(alias) != 0)
+        return DriverText::AliasInUse;
+    return std::nullopt;
+}
+
 } // namespace
 
 int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
@@ -311,34 +362,64 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
         return 0;
     }
 
+    NodeHistory& history = NodeHistory::instance();
+    const bool list = servers.entries.size() > 1;
+    // Whether the connection to `entry` can be used: a node of a list must
+    // be able to take statements (the question tells the session's status
+    // too). Closes it when not.
+    const auto admitted = [&](ConnectionHandle& handle, const Login& login, const ServerEntry& entry,
+                              unsigned& errorNumber, std::string& reason, bool& statusKnown) {
+        if (list && !history.knownOutsideACluster(entry)) {
+            bool outsideACluster = false;
+            statusKnown = takesStatements(handle.get(), login, errorNumber, reason, outsideACluster);
+            if (outsideACluster)
+                history.outsideACluster(entry);
+            if (!statusKnown) {
+                handle.reset();
+                return false;
+            }
+            if (!outsideACluster && history.takeChangeMayBePending())
+                readAfterTheClustersCommits(handle.get(), login);
+        }
+        history.succeeded(entry);
+        return true;
+    };
+    const auto registered = [&](ConnectionHandle handle, Login login, std::string settings, bool statusKnown) {
+        const int number = registry().addConnection(std::move(handle), std::move(login));
+        registry().session(number)->statusKnown = statusKnown;
+        registry().session(number)->settings = std::move(settings);
+        return number;
+    };
+
+    // A connection of the same settings that an earlier user closed.
+    std::string settings = ConnectionPool::settingsOf(
+        server, Login{"", 0, std::string(user), std::string(password), std::string(database), options});
+    while (std::optional<ConnectionPool::Taken> taken = ConnectionPool::instance().take(settings)) {
+        const auto entry = std::find_if(servers.entries.begin(), servers.entries.end(), [&](const ServerEntry& e) {
+            return e.host == taken->login.host && e.port == taken->login.port;
+        });
+        unsigned errorNumber = 0;
+        std::string reason;
+        bool statusKnown = false;
+        if (entry == servers.entries.end())
+            continue;
+        if (admitted(taken->handle, taken->login, *entry, errorNumber, reason, statusKnown))
+            return registered(std::move(taken->handle), std::move(taken->login), std::move(settings), statusKnown);
+        history.failed(*entry);
+    }
+
     // The entries in order; the first that accepts, and that can take
     // statements, is used, entries that failed lately last. When none does,
     // the error names each entry's failure (a single entry's as it stands).
-    NodeHistory& history = NodeHistory::instance();
-    const bool list = servers.entries.size() > 1;
     std::string failures;
     for (const std::size_t index : history.order(servers.entries)) {
         const ServerEntry& entry = servers.entries[index];
         Login login{entry.host, entry.port, std::string(user), std::string(password), std::string(database), options};
         ConnectResult attempt = connectWithin(login, login.connectTimeout());
         bool statusKnown = false;
-        if (attempt.handle && list && !history.knownOutsideACluster(entry)) {
-            bool outsideACluster = false;
-            statusKnown =
-                takesStatements(attempt.handle.get(), login, attempt.errorNumber, attempt.errorText, outsideACluster);
-            if (outsideACluster)
-                history.outsideACluster(entry);
-            if (!statusKnown)
-                attempt.handle.reset();
-            else if (!outsideACluster && history.takeChangeMayBePending())
-                readAfterTheClustersCommits(attempt.handle.get(), login);
-        }
-        if (attempt.handle) {
-            history.succeeded(entry);
-            const int number = registry().addConnection(std::move(attempt.handle), std::move(login));
-            registry().session(number)->statusKnown = statusKnown;
-            return number;
-        }
+        if (attempt.handle
+            && admitted(attempt.handle, login, entry, attempt.errorNumber, attempt.errorText, statusKnown))
+            return registered(std::move(attempt.handle), std::move(login), std::move(settings), statusKnown);
         history.failed(entry);
         registry().lastRequest().errorNumber = attempt.errorNumber;
         if (!list) {
@@ -356,8 +437,15 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
 bool disconnect(int connection)
 {
     registry().clearLastRequest();
-    return registry().closeConnection(connection);
+    ConnectionHandle handle;
+    Registry::Session session;
+    if (!registry().closeConnection(connection, &handle, &session))
+        return false;
+    ConnectionPool::instance().handBack(std::move(handle), std::move(session.login), std::move(session.settings));
+    return true;
 }
+
+void closeIdleConnections() { ConnectionPool::instance().closeAll(); }
 
 bool execute(std::string_view statement, int connection)
 {
@@ -439,17 +527,17 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     ResultHandle result(receiving);
     if (!result && mysql_field_count(mysql) != 0)
         throw OpenError(mysql_error(mysql), mysql_errno(mysql));
+    // Known before the first row arrives: rows that the open would throw away
+    // are not kept. The errors of the statement itself still come first.
+    const std::optional<DriverText> aliasRefusal = refusalOf(alias);
     std::unique_ptr<MysqlWorkArea> area;
     std::optional<OpenError> failure;
     if (result) {
-        const auto nextRow = [&]() -> MYSQL_ROW {
-            MYSQL_ROW row = nullptr;
-            if (!calls.fetchRow(result.get(), row))
-                throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
-            return row;
-        };
         try {
-            area = std::make_unique<MysqlWorkArea>(std::string(alias), number, mysql, result.get(), nextRow);
+            area = std::make_unique<MysqlWorkArea>(std::string(alias), number, result.get());
+            PackedRows rows;
+            receiveRows(calls, mysql, result.get(), aliasRefusal ? nullptr : &rows);
+            area->holdRows(std::move(rows));
         } catch (const OpenError& error) {
             failure = error;
             // Freeing the result reads the rows the area did not, so that
@@ -471,10 +559,8 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     // has no rows to open.
     if (!area)
         throw OpenError("");
-    if (!isValidAlias(alias))
-        throw OpenError(driverText(DriverText::IllegalAlias));
-    if (registry().areaOfAlias(alias) != 0)
-        throw OpenError(driverText(DriverText::AliasInUse));
+    if (aliasRefusal)
+        throw OpenError(driverText(*aliasRefusal));
     registry().addArea(std::move(area));
 }
 
@@ -493,5 +579,11 @@ bool selectArea(int areaNumber) { return registry().selectArea(areaNumber); }
 bool closeArea(int areaNumber) { return registry().closeArea(areaNumber); }
 
 int closeAllAreas() { return registry().closeAllAreas(); }
+
+PackedRows takeRows(const WorkArea& area)
+{
+    MysqlWorkArea* held = registry().areaAt(&area);
+    return held ? held->takeRows() : PackedRows();
+}
 
 } // namespace kiv::sqltab

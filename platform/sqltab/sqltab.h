@@ -7,6 +7,7 @@
 // numbered from 1; a new one takes the lowest free number and becomes current;
 // number 0 in a request means the current connection.
 
+#include "core/packed_rows.h"
 #include "kivsql/value.h"
 #include "kivsql/work_area.h"
 
@@ -64,8 +65,13 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
             std::string_view database);
 
 // Closes a connection. False, and nothing closed, while a work area of it is
-// open or when it is not open. Clears the last-request record first.
+// open or when it is not open. Clears the last-request record first. The
+// connection itself is kept open for a while, reset, for the next connect
+// with the same settings (connection_pool.h); the number is free at once.
 bool disconnect(int connection);
+
+// Closes the connections kept open for later connects.
+void closeIdleConnections();
 
 // Runs a statement and stores and frees any result. True when the server ran
 // it; the record's affected rows are the rows returned, else the server's
@@ -107,8 +113,14 @@ using WorkArea = kiv::WorkArea;
 // current on row 1. Raises OpenError with the description "Not connected",
 // the server's text (empty when the statement gives no rows), "Invalid field
 // type", "Alias already in use" or "Illegal characters in alias" (the last two
-// in the process language). Does not change the last-request record's
-// affected rows.
+// in the process language). Where several apply, the first of this order is
+// raised: not connected; the server's refusal of the query; a column of a
+// type the driver cannot hold; a later result of the statement that failed
+// (a CALL that fails part way); rows that stopped coming; no rows; illegal
+// characters; alias in use. The query runs on the server whatever the
+// alias; under an alias that will be refused, its rows are read off the
+// connection as they come and none is kept. Does not change the
+// last-request record's affected rows.
 void openQuery(std::string_view query, std::string_view alias, int connection);
 
 // The area open under an alias (case ignored), or 0. Area numbers are 1 or more.
@@ -132,5 +144,12 @@ bool closeArea(int areaNumber);
 
 // Closes every open work area; returns how many.
 int closeAllAreas();
+
+// Gives the rows of `area`, an open area of the driver, away as they are
+// stored, without copying them (core/row_handover.h): each holds
+// columnCount() fields in the order of the columns. The area keeps its
+// columns, is left with no rows (at eof) and closes as before. Nothing for
+// an area the driver does not hold.
+PackedRows takeRows(const WorkArea& area);
 
 } // namespace kiv::sqltab

@@ -14,10 +14,12 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,23 @@ std::optional<std::string> readFile(const std::string& name)
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const std::vector<OddFile>& oddFiles()
+{
+    static const std::vector<OddFile> files = {
+        {"a directory", [](const char* name) { fs::create_directory(name); }},
+        {"a FIFO without a writer", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }},
+        {"a link to a device that never ends", [](const char* name) { fs::create_symlink("/dev/zero", name); }},
+        {"a sparse file of 4 GiB",
+         [](const char* name) {
+             writeFile(name, "host");
+             fs::resize_file(name, std::uintmax_t{4} << 30);
+         }},
+        {"a dangling link", [](const char* name) { fs::create_symlink("no-such-file", name); }},
+        {"a link to itself", [](const char* name) { fs::create_symlink(name, name); }},
+    };
+    return files;
+}
+
 void startUpOnce()
 {
     routeServerSocket();
@@ -169,6 +188,9 @@ void routeServerSocket()
 bool takeServerDown()
 {
     const SocketRoute& route = socketRoute();
+    // The connections the program keeps open between actions go too, as
+    // they would with the server.
+    kiv::sqltab::closeIdleConnections();
     return !route.link.empty() && ::unlink(route.link.c_str()) == 0;
 }
 
@@ -245,8 +267,15 @@ SeenDialog describeDialog(QWidget* dialog)
 void fillAndAccept(QWidget* dialog, const QStringList& texts)
 {
     const std::vector<QLineEdit*> entries = byPosition<QLineEdit>(dialog);
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(texts.size()))
-        << "entries of " << dialog->windowTitle().toStdString();
+    if (entries.size() != static_cast<std::size_t>(texts.size())) {
+        // Another window than the dialog (an error box): said and closed,
+        // so that the action ends and the test fails rather than hangs.
+        const auto* box = qobject_cast<QMessageBox*>(dialog);
+        ADD_FAILURE() << "expected a dialog of " << texts.size() << " entries, got "
+                      << dialog->windowTitle().toStdString() << (box ? ": " + box->text().toStdString() : "");
+        dialog->close();
+        return;
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         QLineEdit* entry = entries[i];
         entry->setFocus();
@@ -327,6 +356,16 @@ void StockTest::insert(const std::vector<std::string>& tuples)
     for (const std::string& tuple : tuples)
         ASSERT_EQ(db_->exec("INSERT INTO kivtest (code, description, location, stock, price) VALUES " + tuple), 0u)
             << tuple;
+}
+
+void StockTest::recreateTable(const std::string& columns, const std::vector<std::string>& tuples, const char* change)
+{
+    ASSERT_EQ(db_->exec("DROP TABLE kivtest"), 0u);
+    ASSERT_EQ(db_->exec("CREATE TABLE kivtest (id INT AUTO_INCREMENT PRIMARY KEY, " + columns + ")"), 0u) << columns;
+    ASSERT_NO_FATAL_FAILURE(insert(tuples));
+    if (change) {
+        ASSERT_EQ(db_->exec(change), 0u) << change;
+    }
 }
 
 void StockTest::openStockWindow()

@@ -23,9 +23,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -57,6 +62,21 @@ bool processRuns(long pid)
         return false;
     const std::size_t end = text.rfind(')');
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
+
+// Whether something listens on the TCP port of 127.0.0.1.
+bool portAccepts(const std::string& port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return accepted;
 }
 
 // One node of the cluster: its SQL port for the program, its root socket and
@@ -267,6 +287,11 @@ protected:
         while (processRuns(pid) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_FALSE(processRuns(pid)) << "node " << node + 1 << " still runs";
+        // The first thread of a process ends before the others: its sockets
+        // close with the last. Gone means that its port refuses.
+        while (portAccepts(nodes_[node].port) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(portAccepts(nodes_[node].port)) << "node " << node + 1 << " still listens";
     }
 
     std::vector<Node> nodes_;
@@ -430,8 +455,8 @@ protected:
             return {};
         const kivtest::SeenBox box = answerer.seen().back();
         apptest::expectSqlError(box);
-        EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(
-            "\nEl cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.")))
+        EXPECT_TRUE(box.text.endsWith(
+            QString::fromUtf8("\nEl cambio puede haberse hecho o no: mire la lista antes de volver a intentarlo.")))
             << box.text.toStdString();
         return box;
     }

@@ -141,10 +141,14 @@ protected:
                 ASSERT_EQ(answers.seen().size(), 1u);
                 apptest::expectDone(answers.seen()[0]);
             }
+            // The session's mode is asked only where it changes what is
+            // written: for a text that holds a backslash.
+            const bool modeAsked = (description + location).find('\\') != std::string::npos;
             std::vector<std::string> statements = log.programStatements(ownId_);
             ASSERT_EQ(startingWith(statements, "INSERT").size(), 1u) << "statements: " << statements.size();
-            EXPECT_EQ(statements.size(), 4u) << "the highest code, the session's mode, the INSERT, the list";
-            EXPECT_EQ(startingWith(statements, "SELECT @@SESSION.sql_mode").size(), 1u);
+            EXPECT_EQ(statements.size(), modeAsked ? 4u : 3u)
+                << "the highest code, the session's mode where asked, the INSERT, the list";
+            EXPECT_EQ(startingWith(statements, "SELECT @@SESSION.sql_mode").size(), modeAsked ? 1u : 0u);
             const std::string insert = startingWith(statements, "INSERT")[0];
             EXPECT_EQ(apptest::readFile("trace.log"), insert);
             EXPECT_EQ(quotedTextsOfOneStatement(insert, backslashesAreLiteral),
@@ -169,7 +173,8 @@ protected:
             }
             statements = log.programStatements(ownId_);
             ASSERT_EQ(startingWith(statements, "UPDATE").size(), 1u);
-            EXPECT_EQ(statements.size(), 3u) << "the session's mode, the UPDATE, the list";
+            EXPECT_EQ(statements.size(), modeAsked ? 3u : 2u) << "the session's mode where asked, the UPDATE, the list";
+            EXPECT_EQ(startingWith(statements, "SELECT @@SESSION.sql_mode").size(), modeAsked ? 1u : 0u);
             const std::string update = startingWith(statements, "UPDATE")[0];
             // The code of the row condition is a quoted text too.
             EXPECT_EQ(quotedTextsOfOneStatement(update, backslashesAreLiteral),

@@ -288,10 +288,13 @@ TEST_F(HostileServerTest, ALockedTableEndsTheActionAfterTheWaitLimitAndLeavesNot
     EXPECT_EQ(progressText, QStringLiteral("SQL: Procesando..."));
 
     // Nothing of the program's is left on the server, so releasing the lock
-    // lets nothing through.
-    EXPECT_EQ(root_->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" + TestServer::user()
-                            + "' AND COMMAND <> 'Sleep'"),
-              "0");
+    // lets nothing through. The connection that stopped the statements may
+    // still be finishing its last answer, or quitting, for a moment.
+    const std::string running = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '"
+                                + TestServer::user() + "' AND COMMAND <> 'Sleep'";
+    for (int i = 0; i < 40 && root_->scalar(running) != "0"; ++i)
+        std::this_thread::sleep_for(25ms);
+    EXPECT_EQ(root_->scalar(running), "0");
     ASSERT_EQ(locker.exec("UNLOCK TABLES"), 0u);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(apptest::tableRows(*db_), kStored);

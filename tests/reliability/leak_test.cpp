@@ -69,13 +69,15 @@ protected:
 TEST_F(LeakTest, AThousandActionsOfEachKindLeaveNothingBehind)
 {
     insert({"(1, 'Nut', 'B2', 10, 0.25)"});
-    const int connections = db_->programConnections();
     openStockWindow();
     // Warm-up: first-use caches of the client library, Qt and the C library
-    // (Qt opens its font files once, for instance).
+    // (Qt opens its font files once, for instance), and the connections kept
+    // open between actions.
     for (int i = 0; i < 50; ++i)
         ASSERT_NO_FATAL_FAILURE(round());
     const std::size_t files = openFiles();
+    const int connections = db_->programConnections();
+    EXPECT_LE(connections, 3) << "connections kept open between actions";
 
     std::vector<std::size_t> heap; // after 250, 500, 750 and 1000 rounds
     const auto start = std::chrono::steady_clock::now();

@@ -32,9 +32,14 @@ constexpr int kRowOf42 = 3;
 
 const std::string kList = "SELECT * FROM kivtest ORDER BY code";
 const std::string kHighestCode = "SELECT code FROM kivtest ORDER BY code DESC LIMIT 1";
-// Asked once per connection, before its first quoted text: the row
-// condition's code is one.
+// Asked before the first quoted text that holds a backslash, the one
+// character written differently in the two modes, unless an answer of the
+// session has told the mode already.
 const std::string kSessionMode = "SELECT @@SESSION.sql_mode";
+// Asked when a connection is first closed, of each settings once per run: a
+// server whose init_connect sets up each session gets new connections, not
+// reset ones.
+const std::string kInitConnect = "SELECT @@GLOBAL.init_connect <> ''";
 // Asked of a server of a list the first time the process connects to it:
 // whether it can take statements (a cluster node may not). Its answer tells
 // the session's mode as well.
@@ -111,8 +116,21 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kHighestCode, kSessionMode,
+         {kHighestCode,
           "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'", kList}},
+        {"Add, a text with a backslash",
+         "Test",
+         "ADD",
+         kRowOf42,
+         [](reltest::QuickAnswers& a) {
+             a.thenFill({std::nullopt, QStringLiteral("C:\\dir"), QStringLiteral("D4"), QStringLiteral("2"),
+                         QStringLiteral("0.10")});
+             done(a);
+         },
+         {"Done!"},
+         {kHighestCode, kSessionMode,
+          "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'C:\\\\dir'",
+          kList}},
         {"Add, cancelled", "Test", "ADD", kRowOf42, cancel, {}, {kHighestCode}},
         {"Delete",
          "Test",
@@ -123,7 +141,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Sure?", "Done!"},
-         {kSessionMode, "DELETE FROM kivtest WHERE code = \"0042\"", kList}},
+         {"DELETE FROM kivtest WHERE code = \"0042\"", kList}},
         {"Delete, No",
          "Test",
          "DELETE",
@@ -140,8 +158,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kSessionMode,
-          "UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
+         {"UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
           kList}},
         // Only what was changed is written: the other fields may have been
         // changed meanwhile by another user, whom writing them back would undo.
@@ -154,7 +171,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kSessionMode, "UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kList}},
+         {"UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kList}},
         {"Modify, the description changed",
          "Test",
          "MODIFY",
@@ -164,7 +181,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kSessionMode, "UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kList}},
+         {"UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kList}},
         {"Modify, accepted as shown",
          "Test",
          "MODIFY",
@@ -194,7 +211,7 @@ std::vector<SentCase> sentCases()
          kRowOf42,
          done,
          {"Done!"},
-         {kSessionMode, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}},
+         {"UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}},
     };
     for (const char* button : {"DELETE", "MODIFY", "PRICEPLUS"}) {
         cases.push_back(
@@ -227,6 +244,10 @@ protected:
 TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
 {
     reltest::StatementLog log(*root_);
+    // The first connection the run closes asks whether the server sets up
+    // each session itself (pinned in the list's test below); asked here, it
+    // is not part of the first case's statements.
+    openStockWindow();
     for (const SentCase& c : sentCases()) {
         SCOPED_TRACE(c.name);
         if (kiv::gui::isWindowDefined("Test"))
@@ -266,7 +287,7 @@ TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
     insert(kRows);
     log.clear();
     openStockWindow();
-    EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList}));
+    EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList, kInitConnect}));
 
     kiv::gui::setGridValue("Test", "Grid_1", kRowOf42);
     log.clear();
@@ -278,8 +299,7 @@ TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
         EXPECT_EQ(answers.seen()[0].text, "Done!");
     }
     EXPECT_EQ(log.programStatements(ownId_),
-              (std::vector<std::string>{kSessionMode, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"",
-                                        kList}));
+              (std::vector<std::string>{"UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}));
     apptest::expectNothingOpen();
     apptest::useTestServer();
 }

@@ -267,6 +267,10 @@ TEST_F(SqltabTest, ConnectionsTakeTheLowestFreeNumberAndZeroMeansCurrent)
 
     const std::string current = sessionId(2);
     EXPECT_TRUE(sqltab::disconnect(0));
+    // Kept open for the next connect of the same settings, until the idle
+    // connections are closed.
+    EXPECT_TRUE(sessionAlive(current));
+    sqltab::closeIdleConnections();
     EXPECT_TRUE(sessionEnds(current));
     EXPECT_EQ(sqltab::currentConnection(), 0);
     EXPECT_FALSE(sqltab::isConnected(0));
@@ -577,6 +581,97 @@ TEST_F(SqltabTest, QueriesRunOnTheServerEvenWhenTheOpenFails)
     EXPECT_EQ(sqltab::currentArea()->fieldText(0), "2");
 }
 
+// Where several errors apply to one open, the first of the driver's order is
+// raised: the statement's own errors (not connected, refused, a column type
+// without a kind, a later result that failed, rows that stopped coming, no
+// rows) come before the alias's, illegal characters before alias in use.
+TEST_F(SqltabTest, OfSeveralErrorsTheOpenRaisesTheFirstInItsOrder)
+{
+    ASSERT_EQ(db.exec("DROP PROCEDURE IF EXISTS sqltab_half"), 0u);
+    ASSERT_EQ(db.exec("CREATE PROCEDURE sqltab_half() BEGIN SELECT 1 AS n; SELECT * FROM sqltab_missing; END"), 0u);
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT 1", "Held"));
+    const int held = sqltab::currentAreaNumber();
+    // The server fails the third row, after it has sent two.
+    const char* failsAtRow3 = "SELECT seq, IF(seq = 3, (SELECT 1 UNION SELECT 2), seq) AS v FROM seq_1_to_5";
+
+    struct Case {
+        const char* query;
+        const char* alias;
+        int connection;
+        std::string description; // "*": the server's text, checked by its number
+        unsigned number;
+    };
+    const Case cases[] = {
+        {"SELECT 1", "hELD", 9, "Not connected", 0},
+        {"SELEC 1", "hELD", 0, "*", ER_PARSE_ERROR},
+        {"SELEC 1", "9lives", 0, "*", ER_PARSE_ERROR},
+        {"SELECT NULL AS n", "hELD", 0, "Invalid field type", 0},
+        {"SELECT NULL AS n", "a b", 0, "Invalid field type", 0},
+        {"CALL sqltab_half()", "hELD", 0, "*", ER_NO_SUCH_TABLE},
+        {"CALL sqltab_half()", "9lives", 0, "*", ER_NO_SUCH_TABLE},
+        {failsAtRow3, "hELD", 0, "*", ER_SUBQUERY_NO_1_ROW},
+        {failsAtRow3, "a-b", 0, "*", ER_SUBQUERY_NO_1_ROW},
+        {failsAtRow3, "fresh", 0, "*", ER_SUBQUERY_NO_1_ROW},
+        {"DO 1", "hELD", 0, "", 0},
+        {"DO 1", "9lives", 0, "", 0},
+        {"SELECT 1", "9lives", 0, "Illegal characters in alias", 0},
+        {"SELECT 1", "hELD", 0, "Alias already in use", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alias + " "s + c.query);
+        try {
+            sqltab::openQuery(c.query, c.alias, c.connection);
+            ADD_FAILURE() << "opened";
+        } catch (const sqltab::OpenError& error) {
+            if (c.description != "*") {
+                EXPECT_EQ(error.description(), c.description);
+            }
+            EXPECT_EQ(error.number(), c.number) << error.description();
+        }
+        EXPECT_EQ(sqltab::currentAreaNumber(), held);
+        EXPECT_EQ(sqltab::area(held + 1), nullptr);
+        // Whatever failed, the connection takes the next statement.
+        EXPECT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
+    }
+}
+
+// The most memory the process has held so far, in KiB.
+long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// An open that its alias will refuse reads its rows off the connection as
+// they come and keeps none: a large result under an alias in use costs no
+// memory, while the same result under a free alias is held in full.
+TEST_F(SqltabTest, RowsThatTheAliasWouldThrowAwayAreNotKept)
+{
+    ASSERT_NE(connectToServer(), 0);
+    ASSERT_TRUE(opens("SELECT 1", "taken"));
+    // About 60 MiB of rows.
+    const char* large = "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_60000";
+    constexpr long kRowsKiB = 60000L * 1000 / 1024;
+
+    const long before = peakResidentKiB();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(openError(large, "taken"), "Alias already in use");
+    EXPECT_EQ(openError(large, "not valid"), "Illegal characters in alias");
+    const long refused = peakResidentKiB() - before;
+    EXPECT_LT(refused, kRowsKiB / 4) << "KiB more at the peak after the refused opens";
+    ASSERT_TRUE(sqltab::execute("SELECT 1", 0)) << sqltab::lastErrorText();
+
+    // The measure sees rows that are kept.
+    ASSERT_TRUE(opens(large, "kept"));
+    EXPECT_EQ(sqltab::currentArea()->rowCount(), 60000u);
+    EXPECT_GT(peakResidentKiB() - before, kRowsKiB * 3 / 4) << "KiB more at the peak with the rows held";
+}
+
 TEST_F(SqltabTest, DisconnectWaitsUntilTheConnectionsAreasAreClosed)
 {
     const int first = connectToServer();
@@ -599,6 +694,7 @@ TEST_F(SqltabTest, DisconnectWaitsUntilTheConnectionsAreasAreClosed)
     EXPECT_TRUE(sqltab::closeArea(kept));
     EXPECT_TRUE(sqltab::disconnect(first));
     EXPECT_FALSE(sqltab::isConnected(first));
+    sqltab::closeIdleConnections();
     EXPECT_TRUE(sessionEnds(session));
 }
 
