@@ -26,6 +26,7 @@ public:
     ScopedSql& operator=(const ScopedSql&) = delete;
 
     SQL* operator->() { return &sql_; }
+    SQL& operator*() { return sql_; }
 
     // Connect with server, user, password and database from
     // connectionSettings(); false when the class reported a failure.

@@ -1,32 +1,11 @@
 #include "stock_cells.h"
 
-#include "core/date_text.h"
-#include "core/text.h"
-
 #include <algorithm>
 #include <optional>
 
 namespace kiv::app::stock {
 
 namespace {
-
-// The Value's number carries 38 digits; past that many decimals its plain
-// text would show digits the coefficient no longer holds.
-constexpr int kMaxShownDecimals = 38;
-
-// The number of a field's text with the column's decimals, as the work area
-// would give it, or nothing where the area would raise (a DOUBLE of 1e300, a
-// DECIMAL of 60 digits) or the plain text would run to hundreds of zeros (a
-// DOUBLE of 1.5e-300).
-std::optional<Decimal> shownNumber(std::string_view text, int decimals)
-{
-    const std::optional<Decimal> number = Decimal::parse(text);
-    if (!number || number->decimals() > kMaxShownDecimals)
-        return std::nullopt;
-    if (decimals >= 0 && number->decimals() != decimals)
-        return number->withDecimals(decimals);
-    return number;
-}
 
 int wholeDigits(const Decimal& value)
 {
@@ -39,7 +18,7 @@ int wholeDigits(const Decimal& value)
 std::string codeText(const Value& code)
 {
     if (!code.isNumber())
-        return cellText(code);
+        return valueText(code);
     const Decimal& number = code.number();
     // Rounded, 0.60 and 1.40 would both show as 0001, and the condition built
     // from that cell would address the item 1 instead of the row shown.
@@ -51,22 +30,6 @@ std::string codeText(const Value& code)
     return filled;
 }
 
-std::string cellText(const Value& value)
-{
-    switch (value.kind()) {
-    case Kind::Text: return trimmed(value.text());
-    case Kind::LongText: return trimmed(value.longText().text);
-    case Kind::Number: return trimmed(value.number().toText());
-    case Kind::Date: return value.date().isEmpty() ? std::string() : isoDate(value.date());
-    case Kind::DateTime: return trimmed(value.dateTime().text);
-    case Kind::Logical: return value.logical() ? "T" : "F";
-    case Kind::List:
-    case Kind::Map:
-    case Kind::Absent: return {};
-    }
-    return {};
-}
-
 ListCells::ListCells(const WorkArea& area)
 {
     static constexpr std::array<std::string_view, 5> kNames{"code", "description", "location", "stock", "price"};
@@ -76,8 +39,7 @@ ListCells::ListCells(const WorkArea& area)
         if (source.index < 0)
             continue;
         const auto index = static_cast<std::size_t>(source.index);
-        source.kind = area.columnKind(index);
-        source.decimals = area.columnDecimals(index);
+        source.shape = FieldShape{area.columnKind(index), area.columnDecimals(index)};
     }
 }
 
@@ -86,51 +48,20 @@ std::string_view ListCells::operator()(const StoredRow& row, unsigned column, st
     if (column >= sources_.size())
         return {};
     const Source& source = sources_[column];
-    const bool isCode = column == 0;
     if (source.index < 0 || static_cast<unsigned>(source.index) >= row.count)
         return {};
     const auto index = static_cast<std::size_t>(source.index);
-    // NULL gives "" in every column, as its absent Value would.
-    if (row.nulls[index])
-        return {};
-    const std::string_view text = row.fields[index];
-    Value value;
-    switch (source.kind) {
-    case Kind::Text:
-    case Kind::LongText: return trimmedView(text);
-    case Kind::Number: {
-        if (Decimal::isPlainText(text, source.decimals)) {
-            if (!isCode)
-                return text;
-            // Whole codes that are not negative are zero-filled here; every
-            // other code takes the Value's way below.
-            if (source.decimals == 0 && !text.starts_with('-')) {
-                if (text.size() >= 4)
-                    return text;
-                spare.assign(4 - text.size(), '0');
-                spare += text;
-                return spare;
-            }
+    const std::string_view bytes = row.fields[index];
+    const bool isNull = row.nulls[index];
+    // A code that shows as a number shows as codeText() writes that number;
+    // one beyond a Value shows as the server wrote it, as every cell does.
+    if (column == 0 && source.shape.kind == Kind::Number && !isNull) {
+        if (const std::optional<Decimal> number = shownNumber(source.shape, bytes)) {
+            spare = codeText(Value(*number));
+            return spare;
         }
-        // Read from the field's text rather than by the area, which raises
-        // for a number beyond the Value's digits: the list must still show
-        // every row.
-        const std::optional<Decimal> number = shownNumber(text, source.decimals);
-        if (!number)
-            return trimmedView(text);
-        value = Value(*number);
-        break;
     }
-    // Dates take the Value's way, converted from the text as the area does.
-    case Kind::Date: value = Value(dateOfText(text)); break;
-    case Kind::DateTime: value = Value(DateTime{std::string(text)}); break;
-    case Kind::Logical:
-    case Kind::List:
-    case Kind::Map:
-    case Kind::Absent: return {}; // no column of a work area gives these
-    }
-    spare = isCode ? codeText(value) : cellText(value);
-    return spare;
+    return fieldText(source.shape, bytes, isNull, spare);
 }
 
 Decimal proposedCode(const WorkArea* area)

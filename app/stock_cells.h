@@ -3,7 +3,8 @@
 // What the stock list shows: the texts of the grid's cells, written from a
 // work area's fields, and how wide an entry must be to show a cell whole.
 
-#include "core/cell_format.h"
+#include "core/field_text.h"
+#include "core/row_handover.h"
 #include "kivsql/decimal.h"
 #include "kivsql/value.h"
 #include "kivsql/work_area.h"
@@ -18,23 +19,16 @@ namespace kiv::app::stock {
 // digits when it has more (never "****", so that the row stays addressable);
 // a code with a fraction (a DECIMAL or DOUBLE column of another program) with
 // its exact digits, since rounded it could read as another item's code; a
-// NULL code gives "".
+// code of another kind as its value's text (valueText), "" for NULL.
 std::string codeText(const Value& code);
 
-// Columns 2 to 5: texts trimmed, numbers as decimal text with their decimals,
-// NULL as "".
-std::string cellText(const Value& value);
-
-// The five cells of the list for a row of a work area on kivtest, exactly as
-// codeText() and cellText() give them from the row's fields. The columns are
-// looked up in the area once; a cell is then written from the row's fields
-// alone, so that the grid, which takes the area's rows over as they were
-// received, can ask for it only when the cell is painted or read, long after
-// the area has closed. A text, or a number that the server already sent as
-// it is shown, is a view of the row's own bytes instead of becoming a Value
-// first. A number that a Value cannot carry as plain digits (a DOUBLE of
-// 1e300 or 1.5e-300, a DECIMAL of 60 digits) is shown as the server wrote
-// it, trimmed. A column that another program dropped shows as empty cells.
+// The five cells of the list for a row of a work area on kivtest: the code
+// as codeText() gives it, the other four as core's valueText() of their
+// fields (core/field_text.h). The columns are looked up in the area once; a
+// cell is then written from the row's stored fields alone, so that the grid,
+// which takes the area's rows over as they were received, can ask for it
+// only when the cell is painted or read, long after the area has closed. A
+// column that another program dropped shows as empty cells.
 class ListCells {
 public:
     explicit ListCells(const WorkArea& area);
@@ -47,8 +41,7 @@ public:
 private:
     struct Source {
         int index = -1;
-        Kind kind = Kind::Absent;
-        int decimals = -1;
+        FieldShape shape;
     };
 
     std::array<Source, 5> sources_;

@@ -122,6 +122,25 @@ mariadb_stop() {
   kill -KILL "$pid" 2>/dev/null || true
 }
 
+# mariadb_cleanup_trap FUNCTION: runs FUNCTION when the script ends, however
+# it ends: at its exit, and when a hang-up, an interrupt or a termination ends
+# it first (with the shell's codes for them, 129, 130 and 143).
+mariadb_cleanup_trap() {
+  # shellcheck disable=SC2064 # the function's name, fixed here on purpose
+  trap "$1" EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# mariadb_temp_remove DIR: stops the throwaway server of DIR (data in
+# DIR/data, socket DIR/s.sock), if it runs, and removes DIR; nothing for "".
+mariadb_temp_remove() {
+  [ -n "$1" ] || return 0
+  mariadb_stop "$1/data" "$1/s.sock" || true
+  rm -rf "$1"
+}
+
 # The throwaway test server: same settings, smaller memory and redo log.
 mariadb_test_start() {
   mariadb_start "$1" "$2" --innodb-buffer-pool-size=256M --innodb-log-file-size=64M

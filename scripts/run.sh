@@ -57,10 +57,7 @@ started=false
 cleanup() {
   if $started; then mariadb_stop "$datadir" "$sock" || true; fi
 }
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+mariadb_cleanup_trap cleanup
 
 exec 9>"$base/lock"
 flock 9 # one start at a time

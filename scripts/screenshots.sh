@@ -26,14 +26,9 @@ cleanup() {
   for pid in "$app" "$wm" "$xvfb"; do
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   done
-  if [ -n "$tmp" ]; then
-    mariadb_stop "$tmp/data" "$tmp/s.sock" || true
-    rm -rf "$tmp"
-  fi
+  mariadb_temp_remove "$tmp"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+mariadb_cleanup_trap cleanup
 tmp=$(mariadb_temp_dir kivshots)
 sock=$tmp/s.sock
 

@@ -26,9 +26,7 @@ cleanup() {
     rm -rf "$tmp"
   fi
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+mariadb_cleanup_trap cleanup
 
 scripts/deps.sh test
 
@@ -84,7 +82,10 @@ start cluster cluster
 # package below, fails the run after the tests have run.
 failed=()
 scripts/format.sh check || failed+=("formatting (scripts/format.sh)")
-scripts/build.sh
+# Configured for /usr, where the Debian packages that scripts/check-deb.sh
+# makes of this build install: the library directory is then Debian's
+# multiarch one, as in the packages of scripts/package.sh.
+scripts/build.sh -DCMAKE_INSTALL_PREFIX=/usr
 build=${BUILD_DIR:-build}
 
 # wait_started: waits for the servers' starts; fails with the log of each
@@ -135,7 +136,7 @@ export KIVTEST_CLUSTER_PORTS KIVTEST_CLUSTER_DIR=$tmp/cluster
 export KIVSQL_OPTION_FILE=
 
 scripts/check-installed.sh "$build" "$tmp/installed" || failed+=("installed package (scripts/check-installed.sh)")
-scripts/check-deb.sh "$build" "$tmp/deb" || failed+=("Debian package (scripts/check-deb.sh)")
+scripts/check-deb.sh "$build" "$tmp/deb" || failed+=("Debian packages (scripts/check-deb.sh)")
 
 # In its own process group, so that an interrupt reaches the trap at once and
 # the trap can end ctest together with the test it runs. A case that hangs

@@ -182,33 +182,6 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
     return d;
 }
 
-Decimal Decimal::leadingNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    std::size_t begin = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t firstDigit = i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    bool anyDigit = i > firstDigit;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t afterPoint = i + 1;
-        std::size_t j = afterPoint;
-        while (j < text.size() && isDigit(text[j]))
-            ++j;
-        if (j > afterPoint || anyDigit) {
-            anyDigit = anyDigit || j > afterPoint;
-            i = j;
-        }
-    }
-    if (!anyDigit)
-        return Decimal();
-    return parse(text.substr(begin, i - begin)).value_or(Decimal());
-}
-
 bool Decimal::isPlainText(std::string_view text, int decimals)
 {
     if (decimals < 0)

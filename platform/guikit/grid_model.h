@@ -10,13 +10,14 @@
 //   to the storage at once and announced to the view in one batch (flush()),
 //   so a long run of AddItem calls costs one insertion in the view, not one
 //   per row;
-// - rows taken over as they were received (takeRows): a work area's own
-//   storage, moved into the grid instead of copied, with the cell format
-//   that writes a cell's text from the row's fields when the cell is painted
-//   or read. Taking a million rows costs no more than one insertion.
+// - rows taken over as they were received (takeRows, core/row_handover.h):
+//   a work area's own storage, moved into the grid instead of copied, with
+//   the cell format that writes a cell's text from the row's fields when the
+//   cell is painted or read. Taking a million rows costs no more than one
+//   insertion.
 
-#include "core/cell_format.h"
 #include "core/packed_rows.h"
+#include "core/row_handover.h"
 #include "kivsql/gui_kit.h"
 
 #include <QAbstractTableModel>

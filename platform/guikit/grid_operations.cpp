@@ -1,4 +1,3 @@
-#include "core/text.h"
 #include "guikit/grid_model.h"
 #include "guikit/grid_take_rows.h"
 #include "guikit/kit_state.h"
@@ -29,28 +28,11 @@ ControlEntry& flushedGrid(std::string_view window, std::string_view grid)
     return entry;
 }
 
-// The grid of the last AddItem (KitState::addItemTarget), looked up by name
-// only when another grid is meant or the windows have changed.
-GridModel& addItemTarget(std::string_view window, std::string_view grid)
-{
-    KitState::AddItemTarget& last = kitState().addItemTarget;
-    // The names come as the same constants row after row: an exact match
-    // is the quick test, case-insensitive equality the complete one.
-    const auto same = [](const std::string& known, std::string_view name) {
-        return known == name || sameName(known, name);
-    };
-    if (last.model && last.generation == registry().generation() && same(last.window, window) && same(last.grid, grid))
-        return *last.model;
-    ControlEntry& entry = registry().control(window, grid, ControlKind::Grid);
-    last = KitState::AddItemTarget{registry().generation(), std::string(window), std::string(grid), &gridModel(entry)};
-    return *last.model;
-}
-
 void addGridRow(std::string_view window, std::string_view grid, const std::string_view* texts, std::size_t count)
 {
     // No flush here: announcing each row on its own is what makes long
     // fills slow; the model queues one announcement for all of them.
-    GridModel& model = addItemTarget(window, grid);
+    GridModel& model = gridModel(registry().control(window, grid, ControlKind::Grid));
     if (static_cast<int>(count) != model.columnCount())
         fatalError("AddItem on grid '" + std::string(grid) + "' of window '" + std::string(window) + "' with "
                    + std::to_string(count) + " texts for " + std::to_string(model.columnCount()) + " columns");

@@ -1,13 +1,12 @@
 #pragma once
 
-// The kit's side of the program's list refresh: a grid takes over the rows
-// that a work area received instead of being given a row of texts for each.
-// An inner working of the program, not part of the installed API: the rows
-// are core's PackedRows, which the kit and the driver both know, so that
-// neither needs the other.
+// The kit's side of the hand-over of a work area's rows to a grid
+// (core/row_handover.h): the grid keeps the rows as they were received
+// instead of being given a row of texts for each. An inner working, not part
+// of the installed API; the class calls it (kiv::gridTakeAreaRows).
 
-#include "core/cell_format.h"
 #include "core/packed_rows.h"
+#include "core/row_handover.h"
 
 #include <string_view>
 

@@ -2,11 +2,10 @@
 
 // Everything the GUI kit keeps from one call to the next, in one object:
 // the windows by name, the kit's language and the Qt texts installed for it,
-// the main window's hook, the loop that the application runs, the grid that
-// rows are being added to, and the guards against running a part of the kit
-// inside itself. GUI thread only, like the kit.
+// the main window's hook, the loop that the application runs, and the guards
+// against running a part of the kit inside itself. GUI thread only, like the
+// kit.
 
-#include "guikit/grid_model.h"
 #include "guikit/kit_window.h"
 #include "guikit/window_registry.h"
 
@@ -14,7 +13,6 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,17 +37,6 @@ struct KitState {
     std::function<void()> mainWindowClosedHook;
     // The window whose activate() runs the application's own event loop.
     QPointer<KitWindow> applicationLoopWindow;
-
-    // The grid of the last AddItem: a refresh adds all its rows to one grid,
-    // and finding it by name for each of a million rows would cost more than
-    // storing them. Valid while the registry's generation is the same.
-    struct AddItemTarget {
-        std::uint64_t generation = 0;
-        std::string window;
-        std::string grid;
-        QPointer<GridModel> model;
-    };
-    AddItemTarget addItemTarget;
 
     // processPendingEvents() running (it does not run inside itself), and
     // the filter that keeps the window system's close requests out while it

@@ -86,7 +86,6 @@ WindowEntry& WindowRegistry::addWindow(std::string_view name, KitWindow* window)
     entry->object = window;
     QObject::connect(window, &QObject::destroyed, [this](QObject* gone) { removeWindow(gone); });
     windows_.push_back(std::move(entry));
-    ++generation_;
     return *windows_.back();
 }
 
@@ -96,7 +95,6 @@ ControlEntry& WindowRegistry::addControl(WindowEntry& window, std::string_view n
         if (existing.widget && sameName(existing.name, name))
             fatalError("Control " + quoted(name) + " of window " + quoted(window.name) + " is already defined");
     window.controls.push_back(ControlEntry{std::string(name), kind, widget});
-    ++generation_;
     return window.controls.back();
 }
 
@@ -107,7 +105,6 @@ void WindowRegistry::removeWindow(const QObject* window)
     std::erase_if(windows_, [window](const std::unique_ptr<WindowEntry>& entry) {
         return entry->window.isNull() || entry->object == window;
     });
-    ++generation_;
 }
 
 KitWindow* WindowRegistry::mainWindow()

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,11 +60,6 @@ public:
     // Frees the name of a window (its controls' names with it).
     void removeWindow(const QObject* window);
 
-    // Changes whenever a window or control is added or a window removed, so
-    // that a caller may keep a control it looked up for as long as it stays
-    // the same.
-    std::uint64_t generation() const { return generation_; }
-
     KitWindow* mainWindow();
     // The window a modal box or dialog belongs to: the active window, else
     // the main window, else none.
@@ -73,7 +67,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<WindowEntry>> windows_;
-    std::uint64_t generation_ = 0;
 };
 
 } // namespace kiv::gui

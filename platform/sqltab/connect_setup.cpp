@@ -72,10 +72,6 @@ int startConnect(MYSQL** connected, MYSQL* mysql, const Login& login)
                                     login.database.c_str(), port, socket, 0);
 }
 
-} // namespace kiv::sqltab
-
-namespace kiv::sqltab {
-
 void keepNonBlocking(MYSQL* mysql)
 {
     const int socket = static_cast<int>(mysql_get_socket(mysql));

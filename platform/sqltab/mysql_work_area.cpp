@@ -1,13 +1,10 @@
 #include "sqltab/mysql_work_area.h"
 
-#include "core/date_text.h"
 #include "core/text.h"
-#include "sqltab/driver_texts.h"
 
 #include <mysql.h>
 
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -51,8 +48,7 @@ bool MysqlWorkArea::NameEqual::operator()(std::string_view a, std::string_view b
     return sameName(a, b);
 }
 
-MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MYSQL_RES* result,
-                             const std::function<char**()>& nextRow)
+MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL_RES* result)
     : alias_(std::move(alias)), connection_(connection)
 {
     const unsigned fieldCount = mysql_num_fields(result);
@@ -67,41 +63,34 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MY
         case MYSQL_TYPE_VARCHAR:
         case MYSQL_TYPE_ENUM:
         case MYSQL_TYPE_SET:
-            column.kind = ColumnKind::Text;
+            column.shape.kind = Kind::Text;
             column.width = field->length / bytesPerCharacter(field->charsetnr);
             break;
         case MYSQL_TYPE_TINY_BLOB: // TEXT columns too: a BLOB type with a text character set
         case MYSQL_TYPE_MEDIUM_BLOB:
         case MYSQL_TYPE_LONG_BLOB:
         case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_JSON: column.kind = ColumnKind::LongText; break;
+        case MYSQL_TYPE_JSON: column.shape.kind = Kind::LongText; break;
         case MYSQL_TYPE_TINY:
         case MYSQL_TYPE_SHORT:
         case MYSQL_TYPE_INT24:
         case MYSQL_TYPE_LONG:
         case MYSQL_TYPE_LONGLONG:
-        case MYSQL_TYPE_YEAR:
-            column.kind = ColumnKind::Integer;
-            column.decimals = 0;
-            break;
+        case MYSQL_TYPE_YEAR: column.shape = {Kind::Number, 0}; break;
         case MYSQL_TYPE_DECIMAL:
-        case MYSQL_TYPE_NEWDECIMAL:
-            column.kind = ColumnKind::Decimal;
-            column.decimals = static_cast<int>(field->decimals);
-            break;
+        case MYSQL_TYPE_NEWDECIMAL: column.shape = {Kind::Number, static_cast<int>(field->decimals)}; break;
         case MYSQL_TYPE_FLOAT:
         case MYSQL_TYPE_DOUBLE:
-            column.kind = ColumnKind::Real;
-            column.decimals = field->decimals < kNotFixedDecimals ? static_cast<int>(field->decimals) : -1;
+            column.shape = {Kind::Number, field->decimals < kNotFixedDecimals ? static_cast<int>(field->decimals) : -1};
             break;
         case MYSQL_TYPE_DATE:
-        case MYSQL_TYPE_NEWDATE: column.kind = ColumnKind::Date; break;
+        case MYSQL_TYPE_NEWDATE: column.shape.kind = Kind::Date; break;
         case MYSQL_TYPE_DATETIME:
         case MYSQL_TYPE_DATETIME2:
         case MYSQL_TYPE_TIMESTAMP:
         case MYSQL_TYPE_TIMESTAMP2:
         case MYSQL_TYPE_TIME:
-        case MYSQL_TYPE_TIME2: column.kind = ColumnKind::DateTime; break;
+        case MYSQL_TYPE_TIME2: column.shape.kind = Kind::DateTime; break;
         default:
             // BIT (bytes, not digits), GEOMETRY (binary shapes), the untyped
             // column of a bare NULL and any type added later: no kind of value
@@ -111,19 +100,15 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL* mysql, MY
         indexOfName_.try_emplace(column.name, columns_.size());
         columns_.push_back(std::move(column));
     }
-
-    try {
-        while (MYSQL_ROW row = nextRow())
-            rows_.append(row, mysql_fetch_lengths(result), fieldCount);
-    } catch (const std::bad_alloc&) {
-        throw OpenError(driverText(DriverText::OutOfMemory));
-    }
-    // No more rows either means the end or that they stopped coming.
-    if (mysql_errno(mysql) != 0)
-        throw OpenError(mysql_error(mysql), mysql_errno(mysql));
-
     fields_.resize(fieldCount);
     nulls_ = std::make_unique<bool[]>(fieldCount);
+    moveTo(1);
+}
+
+void MysqlWorkArea::holdRows(PackedRows rows)
+{
+    rows_ = std::move(rows);
+    chunkHint_ = 0;
     moveTo(1);
 }
 
@@ -187,27 +172,9 @@ int MysqlWorkArea::columnIndex(std::string_view name) const
     return found == indexOfName_.end() ? -1 : static_cast<int>(found->second);
 }
 
-Kind MysqlWorkArea::columnKind(std::size_t index) const
-{
-    switch (column(index).kind) {
-    case ColumnKind::Text: return Kind::Text;
-    case ColumnKind::LongText: return Kind::LongText;
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal:
-    case ColumnKind::Real: return Kind::Number;
-    case ColumnKind::Date: return Kind::Date;
-    case ColumnKind::DateTime: return Kind::DateTime;
-    }
-    return Kind::Absent;
-}
+Kind MysqlWorkArea::columnKind(std::size_t index) const { return column(index).shape.kind; }
 
-int MysqlWorkArea::columnDecimals(std::size_t index) const
-{
-    const Column& col = column(index);
-    return col.kind == ColumnKind::Integer || col.kind == ColumnKind::Decimal || col.kind == ColumnKind::Real
-               ? col.decimals
-               : -1;
-}
+int MysqlWorkArea::columnDecimals(std::size_t index) const { return column(index).shape.decimals; }
 
 Value MysqlWorkArea::field(std::string_view name) const
 {
@@ -224,44 +191,28 @@ Value MysqlWorkArea::field(std::size_t index) const
         return emptyValue(col);
     if (nulls_[index])
         return Value();
-    return convert(col, fields_[index]);
+    std::optional<Value> value = fieldValue(col.shape, fields_[index]);
+    // Only a DOUBLE far beyond any price or count (1e300), or a DECIMAL of
+    // more than 38 digits, has none; giving 0 or NULL instead would be a
+    // wrong value that looks right.
+    if (!value)
+        throw std::range_error("Number " + std::string(fields_[index]) + " of field " + col.name
+                               + " is out of the driver's range");
+    return std::move(*value);
 }
 
 Value MysqlWorkArea::emptyValue(const Column& column)
 {
-    switch (column.kind) {
-    case ColumnKind::Text: return Value(std::string(column.width, ' '));
-    case ColumnKind::LongText: return Value(LongText{});
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal:
-    case ColumnKind::Real: return Value(Decimal().withDecimals(std::max(column.decimals, 0)));
-    case ColumnKind::Date: return Value(Date{});
-    case ColumnKind::DateTime: return Value(DateTime{});
-    }
-    return Value();
-}
-
-Value MysqlWorkArea::convert(const Column& column, std::string_view text)
-{
-    switch (column.kind) {
-    case ColumnKind::Text: return Value(std::string(text));
-    case ColumnKind::LongText: return Value(LongText{std::string(text)});
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal:
-    case ColumnKind::Real: {
-        std::optional<Decimal> number = Decimal::parse(text);
-        // Only a DOUBLE far beyond any price or count (1e300), or a DECIMAL of
-        // more than 38 digits, gets here; giving 0 or NULL instead would be a
-        // wrong value that looks right.
-        if (!number)
-            throw std::range_error("Number " + std::string(text) + " of field " + column.name
-                                   + " is out of the driver's range");
-        if (column.decimals >= 0 && number->decimals() != column.decimals)
-            return Value(number->withDecimals(column.decimals));
-        return Value(*number);
-    }
-    case ColumnKind::Date: return Value(dateOfText(text));
-    case ColumnKind::DateTime: return Value(DateTime{std::string(text)});
+    switch (column.shape.kind) {
+    case Kind::Text: return Value(std::string(column.width, ' '));
+    case Kind::LongText: return Value(LongText{});
+    case Kind::Number: return Value(Decimal().withDecimals(std::max(column.shape.decimals, 0)));
+    case Kind::Date: return Value(Date{});
+    case Kind::DateTime: return Value(DateTime{});
+    case Kind::Logical:
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Absent: break; // no column of the driver's holds these
     }
     return Value();
 }

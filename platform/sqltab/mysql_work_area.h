@@ -1,41 +1,41 @@
 #pragma once
 
+#include "core/field_text.h"
 #include "core/packed_rows.h"
 #include "sqltab/sqltab.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-struct st_mysql;
 struct st_mysql_res;
 
 namespace kiv::sqltab {
 
 // A work area that holds all rows of a result in a compact copy of its own
-// (PackedRows), read from the server row by row as they arrive: about half the
-// memory of the client library's stored result, no allocation per row or
-// field, and the connection is free again once the area is open. Fields are
-// converted to values only when they are read. The copy can be given away
-// whole (takeRows), as the program's list takes it over.
+// (PackedRows), which the driver receives from the server row by row as they
+// arrive: about half the memory of the client library's stored result, no
+// allocation per row or field, and the connection is free again once the
+// area is open. Fields are converted to values only when they are read, by
+// core's one rule (core/field_text.h). The copy can be given away whole
+// (takeRows), as the program's list takes it over (core/row_handover.h).
 class MysqlWorkArea final : public WorkArea {
 public:
-    // Reads every row of `result`, a result being received
-    // (mysql_use_result) on `mysql`, and positions on row 1. Raises OpenError
-    // "Invalid field type", before reading any row, when a column has a type
-    // the driver cannot hold, and OpenError with the client library's text
-    // when the rows stop coming (connection lost, statement killed, out of
-    // memory). The caller still owns and frees the result, which discards
-    // any rows left unread.
-    // `nextRow` receives the next row of `result` (mysql_fetch_row), nullptr
-    // after the last one or when they stopped coming; it raises OpenError
-    // when the server went silent for too long.
-    MysqlWorkArea(std::string alias, int connection, st_mysql* mysql, st_mysql_res* result,
-                  const std::function<char**()>& nextRow);
+    // An area with the columns of `result`, a result being received
+    // (mysql_use_result), and no rows yet (at eof). Raises OpenError "Invalid
+    // field type", before any row is read, when a column has a type the
+    // driver cannot hold.
+    MysqlWorkArea(std::string alias, int connection, st_mysql_res* result);
+
+    // Holds `rows`, each of columnCount() fields in the order of the
+    // columns, in place of any it held, and positions on row 1.
+    void holdRows(PackedRows rows);
+    // Gives the rows away as they are stored, without copying them, and
+    // leaves the area with none (rowCount() 0, at eof()); its columns stay.
+    PackedRows takeRows();
 
     const std::string& alias() const override { return alias_; }
     int connection() const override { return connection_; }
@@ -65,16 +65,11 @@ public:
         column(index);
         return nulls_[index];
     }
-    PackedRows takeRows() override;
 
 private:
-    enum class ColumnKind { Text, LongText, Integer, Decimal, Real, Date, DateTime };
-
     struct Column {
         std::string name;
-        ColumnKind kind = ColumnKind::Text;
-        // Decimals every value carries; -1 when each value keeps those of its text.
-        int decimals = -1;
+        FieldShape shape;
         // Blanks of the empty text value: the column's length in characters.
         std::size_t width = 0;
     };
@@ -97,7 +92,6 @@ private:
     }
     [[noreturn]] void throwNoField(std::size_t index) const;
     static Value emptyValue(const Column& column);
-    static Value convert(const Column& column, std::string_view text);
 
     std::string alias_;
     int connection_;

@@ -182,8 +182,6 @@ std::string_view withoutTrailingSpace(std::string_view text)
     return text;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 char foldedOptionChar(char c)
 {
     if (c == '_')
@@ -397,7 +395,7 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
         if (found.loose)
             return {};
         std::string reason = "\"" + line.name + "\" is not an option of the MariaDB command-line client";
-        if (startsWith(line.name, "-"))
+        if (line.name.starts_with("-"))
             reason += " (option files name options without leading dashes)";
         return reason;
     }
@@ -652,7 +650,7 @@ private:
             // counts as one, the end of the file does not.
             const std::string_view directive = withoutLeadingSpace(line.substr(1));
             for (const std::string_view keyword : {std::string_view("includedir"), std::string_view("include")}) {
-                if (!startsWith(directive, keyword) || directive.size() == keyword.size()
+                if (!directive.starts_with(keyword) || directive.size() == keyword.size()
                     || !isSpace(directive[keyword.size()]))
                     continue;
                 const std::string target(withoutTrailingSpace(withoutLeadingSpace(directive.substr(keyword.size()))));
@@ -680,7 +678,7 @@ private:
         }
         if (!foundGroup) {
             std::string reason = "an option before the first [group]";
-            if (lineNumber == 1 && startsWith(raw, "\xEF\xBB\xBF"))
+            if (lineNumber == 1 && raw.starts_with("\xEF\xBB\xBF"))
                 reason += " (the file starts with a UTF-8 byte-order mark, which the MariaDB command-line client "
                           "takes for one)";
             return setError(options_, where(path, lineNumber) + ": " + reason);

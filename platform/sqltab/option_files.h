@@ -9,6 +9,9 @@
 // (set but empty: none), as --defaults-file and --no-defaults do for the
 // command-line client.
 //
+// Not the client library's own reading (MYSQL_READ_DEFAULT_GROUP): it knows names only spelled in full, reads
+// "port=abc" as 0 without a word, takes host and user from the files, and keeps to itself whether they ask for TLS.
+//
 // Only what the four connection settings do not say is taken from them:
 // where (port, socket), how securely (the ssl-* options, tls-version) and
 // how long to wait for a connection (connect-timeout). Host, user, password

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ Unwritable makeCurrentDirectoryUnwritable();
 void writeFile(const std::string& name, std::string_view bytes);
 // The whole content, or nothing when the file does not exist.
 std::optional<std::string> readFile(const std::string& name);
+
+// Things that stand where a settings file should, each made under a name by
+// its `make`: none of them holds a setting, none may hold start-up up (a
+// FIFO without a writer, a device that never ends) or take all memory (a
+// sparse file of gigabytes).
+struct OddFile {
+    const char* name;
+    std::function<void(const char*)> make;
+};
+const std::vector<OddFile>& oddFiles();
 
 // Runs the program's start-up once in this process (main window defined,
 // Spanish), then points the connection settings at the test server.
@@ -118,6 +129,11 @@ protected:
 
     // Adds rows with the test's own connection; each text is an SQL row tuple.
     void insert(const std::vector<std::string>& tuples);
+    // Replaces kivtest by a table of these columns after its id, as another
+    // program may have changed it, adds the rows, then runs `change` (an
+    // ALTER TABLE after the rows are in) unless it is nullptr.
+    void recreateTable(const std::string& columns, const std::vector<std::string>& tuples,
+                       const char* change = nullptr);
     // Defines the stock window as the program does and fills it.
     void openStockWindow();
 

@@ -1,4 +1,4 @@
-// Start-up: the settings files as start-up reads them, and the main window.
+// Start-up: the settings it reads, the language it selects, and the main window.
 
 #include "app.h"
 #include "app_test_support.h"
@@ -30,100 +30,6 @@ namespace {
 using apptest::ScratchDirectory;
 using apptest::writeFile;
 
-struct ReadCase {
-    const char* name;
-    std::optional<std::string> content; // nothing: no file
-    bool isPassword;
-    std::string expected;
-};
-
-std::string allBytes()
-{
-    std::string bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.push_back(static_cast<char>(b));
-    return bytes;
-}
-
-const ReadCase kReadCases[] = {
-    {"missing file", std::nullopt, false, ""},
-    {"missing password file", std::nullopt, true, ""},
-    {"empty file", std::string(), false, ""},
-    {"empty password file", std::string(), true, ""},
-    {"plain host", std::string("db.example.org"), false, "db.example.org"},
-    {"one final 0x1A dropped", std::string("host\x1A"), false, "host"},
-    {"only one 0x1A dropped", std::string("host\x1A\x1A"), false, "host\x1A"},
-    {"0x1A inside kept", std::string("ho\x1Ast"), false, "ho\x1Ast"},
-    {"two blanks around a host", std::string("  host  "), false, "host"},
-    {"host with CR LF keeps them", std::string("host\r\n"), false, "host\r\n"},
-    {"trailing tab kept", std::string("host\t"), false, "host\t"},
-    {"leading tab CR LF blank dropped", std::string("\t\r\n host"), false, "host"},
-    {"blanks before the 0x1A trimmed", std::string(" host  \x1A"), false, "host"},
-    {"password stored descended", std::string("\x9F\x9E\x9D"), true, "abc"},
-    // The stored form is trimmed before the transform is undone.
-    {"password: stored 0x1A, blanks, tab, CR, LF removed", std::string("\x20\x09\x0D\x0A\x9F\x9E\x9D\x20\x20\x1A"),
-     true, "abc"},
-    {"password: inner and final blanks survive (stored 0xE0)", std::string("\x9F\xE0\x9E\xE0"), true, "a b "},
-    {"password: a stored leading blank is trimmed away", std::string("\x20\x9F"), true, "a"},
-    {"password: trailing stored CR LF stay", std::string("\x9F\x0D\x0A"), true, "a\xF3\xF6"},
-    {"password: zero byte stays zero", std::string("\x9F\x00\x9E", 3), true, std::string("a\0b", 3)},
-    {"binary: every byte value, kept whole", allBytes(), false, allBytes()},
-    {"the largest file that can hold a setting", std::string(std::size_t{64} * 1024, 'h'), false,
-     std::string(std::size_t{64} * 1024, 'h')},
-    {"one byte more is no settings file", std::string(64 * 1024 + 1, 'h'), false, ""},
-};
-
-TEST(SettingsFileRead, FollowsEveryRule)
-{
-    for (const ReadCase& test : kReadCases) {
-        SCOPED_TRACE(test.name);
-        ScratchDirectory scratch;
-        const std::string name = test.isPassword ? "sql.password.dat" : "sql.server.dat";
-        if (test.content)
-            writeFile(name, *test.content);
-        EXPECT_EQ(kiv::app::readSettingFile(name, test.isPassword), test.expected);
-    }
-}
-
-// Things that stand where a settings file should: none of them holds a
-// setting, none may hold start-up up (a FIFO without a writer, a device that
-// never ends) or take all memory (a sparse file of gigabytes).
-struct OddFile {
-    const char* name;
-    std::function<void(const char*)> make;
-};
-
-const OddFile kOddFiles[] = {
-    {"a directory", [](const char* name) { std::filesystem::create_directory(name); }},
-    {"a FIFO without a writer", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }},
-    {"a link to a device that never ends",
-     [](const char* name) { std::filesystem::create_symlink("/dev/zero", name); }},
-    {"a sparse file of 4 GiB",
-     [](const char* name) {
-         writeFile(name, "host");
-         std::filesystem::resize_file(name, std::uintmax_t{4} << 30);
-     }},
-    {"a dangling link", [](const char* name) { std::filesystem::create_symlink("no-such-file", name); }},
-    {"a link to itself", [](const char* name) { std::filesystem::create_symlink(name, name); }},
-};
-
-TEST(SettingsFileRead, WhatIsNoReadableFileGivesEmpty)
-{
-    for (const OddFile& odd : kOddFiles) {
-        SCOPED_TRACE(odd.name);
-        ScratchDirectory scratch;
-        odd.make("sql.user.dat");
-        EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), "");
-        EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", true), "");
-    }
-    // Without read permission: unreadable, except for the superuser, who
-    // reads it like any file.
-    ScratchDirectory scratch;
-    writeFile("sql.user.dat", "someone");
-    ASSERT_EQ(::chmod("sql.user.dat", 0), 0);
-    EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), ::geteuid() == 0 ? "someone" : "");
-}
-
 // Start-up with none of the four files readable: the main window comes up
 // and every setting is empty.
 bool startUpAmongOddFiles()
@@ -131,7 +37,7 @@ bool startUpAmongOddFiles()
     ScratchDirectory scratch;
     const char* const names[] = {"sql.server.dat", "sql.user.dat", "sql.database.dat", "sql.password.dat"};
     for (std::size_t i = 0; i < std::size(names); ++i)
-        kOddFiles[i + 1].make(names[i]);
+        apptest::oddFiles()[i + 1].make(names[i]);
     kiv::app::startUp();
     const kiv::app::ConnectionSettings& settings = kiv::app::connectionSettings();
     return settings.server.empty() && settings.user.empty() && settings.database.empty() && settings.password.empty()

@@ -1,13 +1,22 @@
 // The cell texts and pictures that the stock window's actions share.
 
+#include "app.h"
 #include "app_test_support.h"
 #include "scoped_sql.h"
 #include "stock_cells.h"
 #include "stock_item.h"
 
+#include "core/field_text.h"
+#include "core/text.h"
+#include "kivsql/work_area.h"
 #include "sqltab/sqltab.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,22 +48,6 @@ TEST(StockGrid, CodeTextKeepsEveryCodeAddressable)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
         EXPECT_EQ(kiv::app::stock::codeText(test.code), test.text);
-    }
-}
-
-TEST(StockGrid, CellTextTrimsTextsAndKeepsDecimals)
-{
-    const struct {
-        Value value;
-        std::string text;
-    } cases[] = {
-        {Value("  Bolt  "), "Bolt"},     {Value("\t\r\nA1\t"), "A1\t"},
-        {Value(number("3.00")), "3.00"}, {Value(number("12.5").withDecimals(2)), "12.50"},
-        {Value(number("0")), "0"},       {Value(), ""},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.text);
-        EXPECT_EQ(kiv::app::stock::cellText(test.value), test.text);
     }
 }
 
@@ -138,6 +131,86 @@ TEST(StockGrid, ProposedCodeSurvivesCodesBeyondTheValue)
         EXPECT_EQ(kiv::app::stock::proposedCode(kiv::sqltab::currentArea()).toText(), test.proposal);
     }
     EXPECT_EQ(answerer.unexpected(), 0);
+}
+
+// The list's cells and the class's values follow one rule: for every column
+// shape of the refresh tests, each cell that the list shows after a refresh
+// is the text of that field as a program reads it through the class:
+// codeText() of the code's value, valueText() of the others'. Where the
+// class gives no value that a text can show (a number beyond Decimal's
+// digits, which the area refuses, or one whose plain text would run past 38
+// decimals) the cell is the server's text, trimmed. A column that another
+// program dropped shows as empty cells.
+class ListCellsTest : public apptest::StockTest {
+protected:
+    // The field's text as read through the class.
+    static std::string classText(const kiv::WorkArea& area, std::size_t column, bool isCode)
+    {
+        kiv::Value value;
+        try {
+            value = area.field(column);
+        } catch (const std::range_error&) {
+            return kiv::trimmed(area.fieldText(column));
+        }
+        if (value.isNumber() && value.number().decimals() > 38)
+            return kiv::trimmed(area.fieldText(column));
+        return isCode ? kiv::app::stock::codeText(value) : kiv::valueText(value);
+    }
+};
+
+TEST_F(ListCellsTest, EveryCellIsTheTextOfTheFieldReadThroughTheClass)
+{
+    const std::string sixtyDigits = "123456789012345678901234567890123456789012345678901234567890";
+    const struct {
+        const char* columns;
+        std::vector<std::string> tuples;
+        const char* change; // after the rows are in; nullptr for none
+    } cases[] = {
+        {"code INT(4) UNSIGNED ZEROFILL, description TEXT, location DATE, stock INT, price FLOAT",
+         {"(42, '  long text  ', '2024-01-05', -7, 1.5)", "(12345, 'x', '0000-00-00', 0, -0.25)",
+          "(7, NULL, NULL, 123, 100)", "(0, '', '1999-12-31', NULL, NULL)"},
+         nullptr},
+        {"code INT, description VARCHAR(10), location CHAR(3), stock DECIMAL(10,2), price DOUBLE(10,3)",
+         {"(-5, 'a\\t', ' b', -0.5, 2.5)", "(-12345, '', 'c', 0, -1)", "(0, 'z', 'd', 12.34, 0.05)",
+          "(99999, 'y', 'e', -0.00, 1e6)", "(NULL, NULL, NULL, NULL, NULL)"},
+         nullptr},
+        {"code DECIMAL(6,2), description CHAR(5), location CHAR(1), stock BIGINT UNSIGNED, price DECIMAL(38,0)",
+         {"(7.5, 'q', 'l', 18446744073709551615, 12345678901234567890123456789012345678)", "(12.49, 'r', 'l', 1, 0)",
+          "(1.00, 's', 'l', 2, -99999999999999999999999999999999999999)"},
+         "ALTER TABLE kivtest DROP COLUMN location"},
+        {"code DOUBLE, description CHAR(32), location CHAR(32), stock DECIMAL(65,0), price DOUBLE",
+         {"(1e300, 'huge', 'A', " + sixtyDigits + ", 1e300)", "(2, 'tiny', 'B', -" + sixtyDigits + ", -1.5e-300)",
+          "(3, 'plain', 'C', 5, 2.5)", "(0.60, 'fraction', 'D', 7, 1e-7)"},
+         nullptr},
+    };
+    static constexpr std::string_view kNames[] = {"code", "description", "location", "stock", "price"};
+    kiv::app::defineStockWindow();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.columns);
+        ASSERT_NO_FATAL_FAILURE(recreateTable(test.columns, test.tuples, test.change));
+        kiv::app::TEST_UPDATE_ACTION();
+        const apptest::GridRows cells = apptest::gridRows();
+
+        kivtest::ModalAnswerer answerer; // an error box would be unexpected
+        kiv::app::ScopedSql sql;
+        ASSERT_TRUE(sql.connect());
+        ASSERT_TRUE(sql->Select("SELECT * FROM kivtest ORDER BY code", "compared"));
+        kiv::WorkArea* area = sql->Area("compared");
+        ASSERT_NE(area, nullptr);
+        ASSERT_EQ(cells.size(), test.tuples.size());
+        ASSERT_EQ(area->rowCount(), cells.size());
+        for (std::size_t row = 0; row < cells.size(); ++row, area->skip()) {
+            ASSERT_EQ(cells[row].size(), std::size(kNames));
+            for (std::size_t column = 0; column < std::size(kNames); ++column) {
+                SCOPED_TRACE("row " + std::to_string(row + 1) + ", " + std::string(kNames[column]));
+                const int index = area->columnIndex(kNames[column]);
+                const std::string expected =
+                    index < 0 ? std::string() : classText(*area, static_cast<std::size_t>(index), column == 0);
+                EXPECT_EQ(cells[row][column], expected);
+            }
+        }
+        EXPECT_EQ(answerer.unexpected(), 0);
+    }
 }
 
 } // namespace

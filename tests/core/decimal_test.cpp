@@ -126,21 +126,6 @@ TEST(Decimal, ZeroFilledTextFillsOrOverflowsToStars)
     }
 }
 
-TEST(Decimal, LeadingNumberReadsTheNumberAtTheStartOfACell)
-{
-    const struct {
-        const char* input;
-        const char* text;
-    } cases[] = {
-        {"12.50", "12.50"}, {"7", "7"},   {"  3.00", "3.00"}, {"0042", "42"}, {"12.50 kg", "12.50"},
-        {"", "0"},          {"abc", "0"}, {"-1.5x", "-1.5"},  {"5.", "5"},    {".25", "0.25"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(Decimal::leadingNumber(c.input).toText(), c.text);
-    }
-}
-
 TEST(Decimal, ComparesByValueAcrossScales)
 {
     const Decimal a = *Decimal::parse("1.5");

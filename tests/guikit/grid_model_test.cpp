@@ -3,8 +3,8 @@
 
 #include "guikit/grid_model.h"
 
-#include "core/cell_format.h"
 #include "core/packed_rows.h"
+#include "core/row_handover.h"
 
 #include "support/bytes.h"
 

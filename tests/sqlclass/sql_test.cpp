@@ -9,6 +9,7 @@
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/process_language.h"
+#include "sqlclass/grid_take_area_rows.h"
 #include "sqltab/sqltab.h"
 #include "support/modal.h"
 #include "support/test_db.h"
@@ -45,7 +46,14 @@ namespace kiv {
 class SqlTestAccess {
 public:
     static bool showMessage(SQL& sql, const Value& message) { return sql.ShowMessage(message); }
-    static const std::vector<std::string>& workAreas(const SQL& sql) { return *sql.aWorkAreas; }
+    // The aliases of aWorkAreas, in order.
+    static std::vector<std::string> workAreas(const SQL& sql)
+    {
+        std::vector<std::string> aliases;
+        for (const SQL::OpenedArea& opened : *sql.aWorkAreas)
+            aliases.push_back(opened.alias);
+        return aliases;
+    }
 };
 
 } // namespace kiv
@@ -924,6 +932,9 @@ TEST_F(SqlTest, DestroyAfterSelectClosesTheAreaThenTheConnection)
     sql.Destroy();
     EXPECT_TRUE(sql.isDestroyed());
     EXPECT_EQ(kiv::sqltab::areaOfAlias("mine"), 0);
+    // The driver keeps the connection for the next object, until it closes
+    // the idle ones.
+    kiv::sqltab::closeIdleConnections();
     EXPECT_TRUE(connectionGone(db, id));
 }
 
@@ -947,6 +958,40 @@ TEST_F(SqlTest, AreaGivesOnlyTheObjectsOwnOpenArea)
     EXPECT_EQ(second.Area("mine")->field("two").number().toText(), "2");
 }
 
+// The program's list takes an area's rows into its grid through the class:
+// only an area the object opened goes, by its alias, and the grid shows its
+// rows through the cell format long after the area, left without rows, has
+// closed with the object.
+TEST_F(SqlTest, GridTakeAreaRowsHandsOnlyTheObjectsOwnAreaToTheGrid)
+{
+    seedThreeRows();
+    kiv::gui::defineWindow("Rows", kiv::gui::WindowKind::Modal, "Rows", 0, 0, 300, 200);
+    kiv::gui::defineGrid("Rows", "Grid", 0, 0, 280, 180, {{"code", 80}, {"note", 80}}, kiv::gui::Font{});
+    kiv::gui::endDefinition("Rows");
+    const kiv::CellFormat format = [](const kiv::StoredRow& row, unsigned column, std::string&) {
+        return row.nulls[column] ? std::string_view("-") : row.fields[column];
+    };
+    SQL& first = make();
+    SQL& second = make();
+    ASSERT_TRUE(first.Select("SELECT code, note FROM sql_items ORDER BY code", "items"));
+    EXPECT_FALSE(kiv::gridTakeAreaRows(second, "items", "Rows", "Grid", format)) << "another object's area";
+    EXPECT_FALSE(kiv::gridTakeAreaRows(first, "other", "Rows", "Grid", format));
+    EXPECT_EQ(kiv::gui::gridItemCount("Rows", "Grid"), 0);
+    ASSERT_EQ(first.Area("items")->rowCount(), 3u) << "the refused calls took nothing";
+
+    ASSERT_TRUE(kiv::gridTakeAreaRows(first, "ITEMS", "Rows", "Grid", format));
+    ASSERT_EQ(kiv::gui::gridItemCount("Rows", "Grid"), 3);
+    kiv::WorkArea* area = first.Area("items");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->rowCount(), 0u);
+    EXPECT_TRUE(area->eof());
+    EXPECT_EQ(area->columnCount(), 2u);
+    EXPECT_EQ(first.CloseAreas(), 1);
+    EXPECT_EQ(kiv::gui::gridCell("Rows", "Grid", 1, 1), "1");
+    EXPECT_EQ(kiv::gui::gridCell("Rows", "Grid", 3, 2), "c");
+    kiv::gui::close("Rows");
+}
+
 // The program's list takes an area's rows over through the area that Area
 // gives: the rows leave the area as they were received, NULLs included, and
 // the area, left with none, still closes with the object.
@@ -960,14 +1005,14 @@ TEST_F(SqlTest, AreaGivesItsRowsAwayAndClosesAsBefore)
     ASSERT_NE(area, nullptr);
     area->skip(2); // a cursor anywhere: the rows go as a whole
 
-    kiv::PackedRows rows = area->takeRows();
+    kiv::PackedRows rows = kiv::sqltab::takeRows(*area);
     EXPECT_EQ(area->rowCount(), 0u);
     EXPECT_TRUE(area->eof());
     EXPECT_EQ(area->fieldText(1), "") << "no view into the rows given away";
     EXPECT_EQ(area->field("code").number().toText(), "0") << "the empty value of its column";
     ASSERT_EQ(area->columnCount(), 3u);
     EXPECT_EQ(area->columnIndex("stock"), 2);
-    EXPECT_EQ(area->takeRows().size(), 0u) << "given away once";
+    EXPECT_EQ(kiv::sqltab::takeRows(*area).size(), 0u) << "given away once";
 
     EXPECT_EQ(sql.CloseAreas(), 1);
     EXPECT_EQ(kiv::sqltab::areaOfAlias("items"), 0);

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -155,16 +154,21 @@ private:
     std::string notesLanguage_;
     // How the session reads a backslash, asked once per built statement.
     bool backslashesLiteral_ = false;
-    // The areas this object opened, by alias and the driver's serial number,
-    // to tell them from another object's area that took the alias later.
-    std::vector<std::pair<std::string, std::uint64_t>> opened_;
     // The members that Destroy ends; absent (nullopt) before New and after Destroy.
     std::optional<std::vector<std::string>> aMsgs;
     std::optional<std::string> cCommandBuffer;
     std::optional<std::string> cCommandWhere;
     std::optional<int> nConnHandle;
     std::optional<std::string> cMessageWindowName;
-    std::optional<std::vector<std::string>> aWorkAreas;
+    // Each area the object opened, in the order opened: its alias, by which
+    // CloseAreas closes what is open under it, and the driver's serial
+    // number of the area, by which Area tells it from another object's area
+    // that took the alias later.
+    struct OpenedArea {
+        std::string alias;
+        std::uint64_t serial = 0;
+    };
+    std::optional<std::vector<OpenedArea>> aWorkAreas;
     bool destroyed_ = false;
 };
 

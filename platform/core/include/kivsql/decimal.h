@@ -33,12 +33,6 @@ public:
     // significant digits than the coefficient can hold.
     static std::optional<Decimal> parse(std::string_view text);
 
-    // Reads the number at the start of a text, as the stock window reads a
-    // cell: optional leading blanks, an optional sign, digits, optionally a
-    // point and more digits; the rest is ignored. "12.50 kg" gives 12.50 with
-    // two decimals, "7" gives 7, a text without a number gives 0.
-    static Decimal leadingNumber(std::string_view text);
-
     // True when `text` is exactly what toText() writes for the value it
     // holds with `decimals` decimals: an optional minus, no leading zero, a
     // point and exactly that many decimals (none for 0), never "-0", and no

@@ -12,8 +12,6 @@
 
 namespace kiv {
 
-class PackedRows;
-
 // A result held in memory with a row cursor. Fields are found by column name
 // (case ignored). Past the last row (at once when there is none) eof() is true
 // and fields give the empty value of their column's type.
@@ -54,14 +52,6 @@ public:
     // past the end. isNull tells SQL NULL apart from "" (false past the end).
     virtual std::string_view fieldText(std::size_t index) const = 0;
     virtual bool isNull(std::size_t index) const = 0;
-
-    // Gives the area's rows away as they are stored, without copying them,
-    // and leaves the area with none (rowCount() 0, at eof()); its columns
-    // stay. Each row holds columnCount() fields in the order of the columns.
-    // The program's own inner working: its list takes the rows over this way
-    // and writes each cell's text only when it is shown. PackedRows is not
-    // part of the installed API, so other programs cannot call this.
-    virtual PackedRows takeRows() = 0;
 };
 
 } // namespace kiv

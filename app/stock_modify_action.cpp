@@ -1,0 +1,93 @@
+#include "app.h"
+#include "stock_cells.h"
+#include "stock_item.h"
+#include "stock_window.h"
+
+#include "core/text.h"
+#include "kivsql/gui_kit.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kiv::app {
+
+namespace {
+
+// An empty cell is a NULL (or an empty text): its entry is shown empty and,
+// left so, gives the absent value, so that the column is not written at all.
+Value textOrAbsent(std::string text) { return text.empty() ? Value() : Value(std::move(text)); }
+
+// The number of a cell, when an entry of `decimals` decimals shows it exactly.
+// Anything else is not shown: accepted unedited, the entry would write back
+// what it made of the cell (a DOUBLE's 1e300 read as 1, 1.5 rounded to 2).
+std::optional<Decimal> exactNumber(const std::string& cell, int decimals)
+{
+    const std::optional<Decimal> number = Decimal::parse(cell);
+    if (!number || number->withDecimals(decimals) != *number)
+        return std::nullopt;
+    return number;
+}
+
+Value numberOrAbsent(const std::optional<Decimal>& number) { return number ? Value(*number) : Value(); }
+
+} // namespace
+
+void TEST_MODIFY_ACTION()
+{
+    const std::optional<stock::SelectedItem> item = stock::selectedItem();
+    if (!item)
+        return;
+    const int row = item->row;
+    const std::string& code = item->code;
+    Value description = textOrAbsent(trimmed(stock::cell(row, stock::kDescription)));
+    const Value location = textOrAbsent(trimmed(stock::cell(row, stock::kLocation)));
+    const std::optional<Decimal> stockCount = exactNumber(trimmed(stock::cell(row, stock::kStock)), 0);
+    const std::optional<Decimal> price = exactNumber(trimmed(stock::cell(row, stock::kPrice)), 2);
+
+    // Cancelling gives every field absent, and so would accepting a dialog
+    // whose fields all had no value and stayed empty. A row with nothing to
+    // show therefore gets an empty description text instead, which tells the
+    // two apart; left empty, it is left out below like an absent one.
+    const bool nothingShown = description.isAbsent() && location.isAbsent() && !stockCount && !price;
+    if (nothingShown)
+        description = Value(std::string());
+
+    // Every entry is at least as wide as what the row holds, so that nothing
+    // shown is cut (rows written by other programs, or raised by "Price
+    // 10%+"); a text longer than any entry holds is shown but takes no edit.
+    const std::vector<gui::InputField> fields{
+        {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), 32)), false},
+        {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), 32)), false},
+        {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
+        {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
+    };
+    const std::vector<Value> results = gui::inputDialog("Modify (" + code + ")", fields);
+    if (results.size() != fields.size()
+        || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
+        return;
+
+    // Only what the user changed is written: what the list showed may be
+    // older than the row, and writing it back would undo another user's
+    // change to a field this user never touched. A value compares as the
+    // entry gives it back (10.00 typed over 10.00 is no change), so a field
+    // left alone, a NULL left empty and a text too long to edit are left out.
+    // No code: an item keeps its code for good. The texts are what the user
+    // typed, so a leading "@" is part of them, not an expression.
+    static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
+    ColumnMap columns;
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        if (results[i] != fields[i].value)
+            columns.set(kColumns[i], results[i]);
+    // With nothing to write the server is not asked; the action still ends
+    // as every accepted edit does.
+    if (!columns.empty() && !stock::updateItem(code, std::move(columns), stock::Texts::Data))
+        return;
+
+    TEST_UPDATE_ACTION();
+    stock::selectRow(row);
+    showDone();
+}
+
+} // namespace kiv::app
