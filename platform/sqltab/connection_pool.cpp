@@ -58,6 +58,20 @@ std::optional<bool> setUpByInitConnect(MYSQL* mysql, const Login& login)
     return std::string_view(row[0]) != "0";
 }
 
+// How long a reset's answer is waited for before a new connection is made
+// instead: a server this near answers within it.
+constexpr int kNearAnswer = 20; // ms
+
+// Whether the answer to the connection's reset has arrived (within
+// `waitMs`).
+bool resetAnswered(const ConnectionPool::Idle& idle, int waitMs)
+{
+    if (idle.resetStatus == 0)
+        return true;
+    pollfd watched{static_cast<int>(mysql_get_socket(idle.handle.get())), POLLIN, 0};
+    return ::poll(&watched, 1, waitMs) > 0;
+}
+
 // Whether the connection can take another statement after its last: its
 // server is still there, nothing of its last statement is left to read.
 bool usableAgain(MYSQL* mysql)
@@ -189,12 +203,23 @@ std::optional<ConnectionPool::Taken> ConnectionPool::take(const std::string& set
         {
             std::lock_guard lock(mutex_);
             closeExpired(Clock::now());
-            const auto match =
-                std::find_if(idle_.rbegin(), idle_.rend(), [&](const Idle& idle) { return idle.settings == settings; });
-            if (match == idle_.rend())
-                return std::nullopt;
+            const auto same = [&](const Idle& idle) { return idle.settings == settings; };
+            // One whose reset is answered is taken at once; the answer to
+            // the one handed back a moment ago is a round trip away. When
+            // none is answered yet, and no other is kept, a new connection
+            // costs more now but lets the two take turns from then on.
+            auto match = std::find_if(idle_.begin(), idle_.end(),
+                                      [&](const Idle& idle) { return same(idle) && resetAnswered(idle, 0); });
+            if (match == idle_.end()) {
+                match = std::find_if(idle_.begin(), idle_.end(), same);
+                if (match == idle_.end())
+                    return std::nullopt;
+                // Near, the answer comes within a moment.
+                if (std::count_if(idle_.begin(), idle_.end(), same) == 1 && !resetAnswered(*match, kNearAnswer))
+                    return std::nullopt;
+            }
             found = std::move(*match);
-            idle_.erase(std::next(match).base());
+            idle_.erase(match);
         }
         MYSQL* mysql = found->handle.get();
         int failed = found->resetFailed;

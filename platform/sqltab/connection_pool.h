@@ -9,7 +9,10 @@
 // back it is sent COM_RESET_CONNECTION (user variables, temporary tables,
 // session variables, an open transaction, table locks: all gone), without
 // waiting for the answer; taking it reads the answer, which is waiting by
-// then. The reset keeps the default database, so a session that changed it
+// then. A connection whose answer is in is taken first: over a slow network
+// the one handed back a moment ago is still a round trip from its answer,
+// so with none answered and no other kept a new one is made, and from then
+// on the two take turns. The reset keeps the default database, so a session that changed it
 // is sent back to the login's. The session's mode is not known after a
 // reset (the library does not read it from the answer): it is asked only
 // where a statement's text depends on it. A server whose init_connect sets
@@ -74,7 +77,7 @@ public:
     // Closes every idle connection.
     void closeAll();
 
-private:
+    // A connection kept, with the reset sent when it was handed back.
     struct Idle {
         ConnectionHandle handle;
         Login login;
@@ -84,6 +87,7 @@ private:
         Clock::time_point since;
     };
 
+private:
     void closeExpired(Clock::time_point now);
     void watchExpiry();
 
