@@ -17,6 +17,19 @@ const char* actionKey(StockAction action)
     return "";
 }
 
+const char* actionButton(StockAction action)
+{
+    switch (action) {
+    case StockAction::OpenList: return "TEST";
+    case StockAction::Add: return "ADD";
+    case StockAction::Modify: return "MODIFY";
+    case StockAction::Delete: return "DELETE";
+    case StockAction::PricePlus: return "PRICEPLUS";
+    case StockAction::Update: return "UPDATE";
+    }
+    return "";
+}
+
 const char* actionLabel(StockAction action)
 {
     switch (action) {

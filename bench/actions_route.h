@@ -25,6 +25,7 @@ inline constexpr std::size_t kActionCount = std::size(kStockActions) + 1;
 
 const char* actionKey(StockAction action);         // one word, for the child's report and the baseline
 const char* actionLabel(StockAction action);       // as the report shows it
+const char* actionButton(StockAction action);      // the name of the button that does it, on both routes
 StockAction actionFromKey(const std::string& key); // throws std::runtime_error when unknown
 
 class ActionsRoute {

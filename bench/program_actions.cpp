@@ -30,19 +30,6 @@ void click(std::string_view window, std::string_view button)
     pressable->click();
 }
 
-std::string_view buttonOf(StockAction action)
-{
-    switch (action) {
-    case StockAction::OpenList: return "TEST";
-    case StockAction::Add: return "ADD";
-    case StockAction::Modify: return "MODIFY";
-    case StockAction::Delete: return "DELETE";
-    case StockAction::PricePlus: return "PRICEPLUS";
-    case StockAction::Update: return "UPDATE";
-    }
-    return {};
-}
-
 class ProgramActions : public ActionsRoute {
 public:
     ProgramActions(int& argc, char** argv, const BenchServer& server, unsigned port)
@@ -61,9 +48,9 @@ public:
         initialiseClientLibrary();
     }
 
-    void openStockWindow() override { click(kMain, buttonOf(StockAction::OpenList)); }
+    void openStockWindow() override { click(kMain, actionButton(StockAction::OpenList)); }
     QWidget* stockWindow() const override { return gui::widget(kStock); }
-    void press(StockAction action) override { click(kStock, buttonOf(action)); }
+    void press(StockAction action) override { click(kStock, actionButton(action)); }
     void closeStockWindow() override { gui::close(kStock); }
 
     int rowCount() const override { return gui::gridItemCount(kStock, kGrid); }

@@ -99,7 +99,7 @@ public:
 
     void openStockWindow() override { click(&main_, QStringLiteral("TEST")); }
     QWidget* stockWindow() const override { return stock_; }
-    void press(StockAction action) override { click(stock_, QString::fromLatin1(buttonName(action))); }
+    void press(StockAction action) override { click(stock_, QString::fromLatin1(actionButton(action))); }
     void closeStockWindow() override
     {
         if (stock_)
@@ -125,19 +125,6 @@ public:
     std::string failure() const override { return failure_; }
 
 private:
-    static const char* buttonName(StockAction action)
-    {
-        switch (action) {
-        case StockAction::OpenList: return "TEST";
-        case StockAction::Add: return "ADD";
-        case StockAction::Modify: return "MODIFY";
-        case StockAction::Delete: return "DELETE";
-        case StockAction::PricePlus: return "PRICEPLUS";
-        case StockAction::Update: return "UPDATE";
-        }
-        return "";
-    }
-
     void click(QWidget* window, const QString& name)
     {
         auto* button = window ? window->findChild<QPushButton*>(name) : nullptr;
@@ -225,7 +212,7 @@ private:
         };
         for (const auto& b : buttons) {
             auto* button = new QPushButton(QString::fromLatin1(b.caption), stock);
-            button->setObjectName(QString::fromLatin1(buttonName(b.action)));
+            button->setObjectName(QString::fromLatin1(actionButton(b.action)));
             button->setGeometry(b.place);
             button->setAutoDefault(false);
             QObject::connect(button, &QPushButton::clicked, [this, action = b.action] { act(action); });
