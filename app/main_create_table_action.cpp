@@ -1,4 +1,5 @@
 #include "app.h"
+#include "pending_texts.h"
 #include "scoped_sql.h"
 
 #include "kivsql/gui_kit.h"
@@ -17,8 +18,11 @@ constexpr const char* kCreateTable =
 
 void MAIN_CREATE_TABLE_ACTION()
 {
-    const std::string question = "Create table 'kivtest' on database '" + connectionSettings().database + "'?";
-    if (!gui::askYesNo(Value(question), Value("Confirm")))
+    // Asked before anything is sent: there is no statement to count the rows
+    // that would go, so the line says that all of them do. Enter answers No.
+    const std::string question = "Create table 'kivtest' on database '" + connectionSettings().database + "'?\n\n"
+                                 + pendingText(PendingText::CreateTableLoses);
+    if (!gui::askYesNo(Value(question), Value("Confirm"), gui::DefaultAnswer::No))
         return;
 
     ScopedSql sql(ScopedSql::Ending::Disconnect);

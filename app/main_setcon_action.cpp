@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "kivsql/gui_kit.h"
+#include "kivsql/sql.h"
 
 #include <vector>
 
@@ -9,18 +10,27 @@ namespace kiv::app {
 void MAIN_SETCON_ACTION()
 {
     ConnectionSettings& settings = connectionSettings();
-    const Value limit = Value::number(32);
-    // Room for a list of a few servers with their ports.
-    const Value serverLimit = Value::number(255);
+    // What the server takes: MariaDB's user names hold up to 128 characters
+    // and database names up to 64; a password has no limit of its own there,
+    // and generated ones run long. The server setting has room for a list of
+    // a few servers with their ports.
     const std::vector<gui::InputField> fields{
-        {"Server:", Value(settings.server), serverLimit, false},
-        {"User:", Value(settings.user), limit, false},
-        {"Database", Value(settings.database), limit, false},
-        {"Password", Value(settings.password), limit, true},
+        {"Server:", Value(settings.server), Value::number(kServerSettingLength), false},
+        {"User:", Value(settings.user), Value::number(kUserNameLength), false},
+        {"Database", Value(settings.database), Value::number(kDatabaseNameLength), false},
+        {"Password", Value(settings.password), Value::number(kPasswordLength), true},
     };
-    const std::vector<Value> results = gui::inputDialog("Set Connection Params", fields);
+    // A server setting that every connect would refuse (a port that is no
+    // port, an empty entry of a list) is not saved: the dialog says why and
+    // stays open with what was typed.
+    const gui::InputCheck check = [](const std::vector<Value>& values, std::size_t& field) {
+        field = 0;
+        return values.empty() ? std::string() : SQL::ServerSettingError(values[0].textOrEmpty());
+    };
+    const std::vector<Value> results = gui::inputDialog("Set Connection Params", fields, check);
     if (results.size() != fields.size() || results[0].isAbsent())
         return;
+    markSettingsSet();
 
     // Kept exactly as typed; only the next start trims what the files hold.
     settings.server = std::string(results[0].textOrEmpty());

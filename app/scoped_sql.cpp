@@ -1,6 +1,7 @@
 #include "scoped_sql.h"
 
 #include "app.h"
+#include "pending_texts.h"
 
 #include "kivsql/gui_kit.h"
 
@@ -21,6 +22,15 @@ ScopedSql::ScopedSql(Ending ending) : ending_(ending)
 {
     sql_.New();
     marker_ = std::exchange(sql_.cNoQuoteChar, kNoMarker);
+    // The lines a user can act on: without settings no server is set yet
+    // (whatever fails then, from a refused connection to a session without a
+    // database), and on a fresh set-up the table does not exist yet.
+    constexpr unsigned kNoSuchTable = 1146;
+    constexpr unsigned kAnyFailure = 0;
+    if (settingsAreUnset())
+        sql_.SetErrorHint(kAnyFailure, pendingText(PendingText::NoSettings));
+    else
+        sql_.SetErrorHint(kNoSuchTable, pendingText(PendingText::TableMissing));
 }
 
 void ScopedSql::sendExpressions() { sql_.cNoQuoteChar = marker_; }

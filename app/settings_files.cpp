@@ -200,6 +200,16 @@ std::string readSettingFile(const std::string& fileName, bool isPassword)
     return isPassword ? descend(stored) : stored;
 }
 
+namespace {
+
+bool& unset()
+{
+    static bool value = false;
+    return value;
+}
+
+} // namespace
+
 void loadConnectionSettings()
 {
     ConnectionSettings& settings = connectionSettings();
@@ -207,7 +217,22 @@ void loadConnectionSettings()
     settings.user = readSettingFile(kUserFile, false);
     settings.database = readSettingFile(kDatabaseFile, false);
     settings.password = readSettingFile(kPasswordFile, true);
+    unset() = true;
+    for (const char* name : {kServerFile, kUserFile, kDatabaseFile, kPasswordFile}) {
+        struct stat info {};
+        if (::lstat(name, &info) == 0)
+            unset() = false;
+    }
 }
+
+bool settingsAreUnset()
+{
+    const ConnectionSettings& settings = connectionSettings();
+    return unset() && settings.server.empty() && settings.user.empty() && settings.database.empty()
+           && settings.password.empty();
+}
+
+void markSettingsSet() { unset() = false; }
 
 bool writeSettingFile(const std::string& fileName, const std::string& value, bool isPassword, std::string& reason)
 {

@@ -24,6 +24,12 @@ struct ConnectionSettings {
 };
 ConnectionSettings& connectionSettings();
 
+// What the settings dialog's entries take, in characters.
+inline constexpr int kServerSettingLength = 255;
+inline constexpr int kUserNameLength = 128;
+inline constexpr int kDatabaseNameLength = 64;
+inline constexpr int kPasswordLength = 1024;
+
 inline constexpr const char* kServerFile = "sql.server.dat";
 inline constexpr const char* kUserFile = "sql.user.dat";
 inline constexpr const char* kDatabaseFile = "sql.database.dat";
@@ -38,6 +44,12 @@ std::string readSettingFile(const std::string& fileName, bool isPassword);
 // Reads the four files of the current directory, in the order server, user,
 // database, password, into connectionSettings().
 void loadConnectionSettings();
+// True while no server has been set yet: start-up found none of the four
+// settings files, the settings dialog has not been accepted since, and the
+// four settings are empty.
+bool settingsAreUnset();
+void markSettingsSet();
+
 // Replaces the file by one that holds exactly the value's bytes
 // (descend-transformed for the password), mode 0600 for the password and
 // 0666 less the umask for the others. A name that is a symbolic link (or a

@@ -1,6 +1,7 @@
 #include "app.h"
 #include "scoped_sql.h"
 #include "stock_cells.h"
+#include "stock_item.h"
 #include "stock_window.h"
 
 #include "kivsql/gui_kit.h"
@@ -8,6 +9,29 @@
 #include <vector>
 
 namespace kiv::app {
+
+namespace {
+
+// Inserts the item through an SQL object of its own that traces the
+// statement. After a failed INSERT the list is read again.
+stock::WriteOutcome insertItem(ColumnMap columns)
+{
+    stock::WriteOutcome outcome = stock::WriteOutcome::Refused;
+    {
+        ScopedSql sql;
+        sql->lTrace = true;
+        if (!sql.connect())
+            return stock::WriteOutcome::Refused;
+        if (sql->Insert(Value(std::string(stock::kTable)), Value(std::move(columns))))
+            return stock::WriteOutcome::Done;
+        if (sql->lOutcomeUnknown())
+            outcome = stock::WriteOutcome::Unknown;
+    }
+    reloadAfterFailedWrite();
+    return outcome;
+}
+
+} // namespace
 
 void TEST_ADD_ACTION()
 {
@@ -23,34 +47,37 @@ void TEST_ADD_ACTION()
 
     // The code entry takes four digits, or as many as the proposal has once
     // the codes passed 9999, so that the proposal is shown and accepted whole.
-    const Value textLimit = Value::number(32);
-    const std::vector<Value> results =
-        gui::inputDialog("Add Item", {
-                                         {"Code:", Value(proposal), Value(stock::wholePicture(proposal, 4)), false},
-                                         {"Description:", Value(std::string()), textLimit, false},
-                                         {"Location", Value(std::string()), textLimit, false},
-                                         {"Stock", Value::number(0), Value("9999"), false},
-                                         {"Price", Value::number(0), Value("999999.99"), false},
-                                     });
-    if (results.size() != 5 || results[0].isAbsent())
-        return;
-
-    ColumnMap columns;
-    columns.set("code", results[0]);
-    columns.set("description", results[1]);
-    columns.set("location", results[2]);
-    columns.set("stock", results[3]);
-    columns.set("price", results[4]);
-    bool inserted = false;
-    {
-        ScopedSql sql;
-        sql->lTrace = true;
-        if (!sql.connect())
+    // Description and location take what their CHAR(128) columns hold.
+    const Value textLimit = Value::number(stock::kTextColumnLength);
+    std::vector<gui::InputField> fields{
+        {"Code:", Value(proposal), Value(stock::wholePicture(proposal, 4)), false},
+        {"Description:", Value(std::string()), textLimit, false},
+        {"Location", Value(std::string()), textLimit, false},
+        {"Stock", Value::number(0), Value("9999"), false},
+        {"Price", Value::number(0), Value("999999.99"), false},
+    };
+    // A refused INSERT (a code already used, a value out of range) wrote
+    // nothing: the dialog comes back holding what the user typed, to be
+    // corrected, until it is stored or the user cancels. One whose outcome
+    // is not known is not offered again: its box says to look at the list.
+    for (;;) {
+        const std::vector<Value> results = gui::inputDialog("Add Item", fields);
+        if (results.size() != fields.size() || results[0].isAbsent())
             return;
-        inserted = sql->Insert(Value(std::string(stock::kTable)), Value(std::move(columns)));
+        ColumnMap columns;
+        columns.set("code", results[0]);
+        columns.set("description", results[1]);
+        columns.set("location", results[2]);
+        columns.set("stock", results[3]);
+        columns.set("price", results[4]);
+        const stock::WriteOutcome outcome = insertItem(std::move(columns));
+        if (outcome == stock::WriteOutcome::Done)
+            break;
+        if (outcome == stock::WriteOutcome::Unknown)
+            return;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields[i].value = results[i];
     }
-    if (!inserted)
-        return reloadAfterFailedWrite();
 
     TEST_UPDATE_ACTION();
     // The last row has the highest code: the new item, unless a higher code

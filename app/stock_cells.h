@@ -56,6 +56,10 @@ Decimal proposedCode(const WorkArea* area);
 std::string wholePicture(const Decimal& value, int minimum);
 // "999999.99" widened so that the value's whole digits fit.
 std::string pricePicture(const Decimal& value);
+// Characters the CHAR(128) columns description and location hold, and so
+// their entries take.
+inline constexpr int kTextColumnLength = 128;
+
 // A text entry's limit in characters (code points): `minimum`, or more when
 // the text is already longer, so that an edit never cuts what the table holds.
 int textLimit(std::string_view text, int minimum);

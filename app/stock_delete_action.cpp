@@ -1,8 +1,10 @@
 #include "app.h"
+#include "pending_texts.h"
 #include "scoped_sql.h"
 #include "stock_item.h"
 #include "stock_window.h"
 
+#include "core/text.h"
 #include "kivsql/gui_kit.h"
 
 namespace kiv::app {
@@ -17,7 +19,12 @@ void TEST_DELETE_ACTION()
     const std::string code = stock::cell(row, stock::kCode);
     if (!stock::isAddressable(code))
         return;
-    if (!gui::askYesNo(Value("Sure?"), Value("Delete")))
+    // The item as the list shows it, so that the user sees which one goes;
+    // Enter answers No.
+    const std::string question =
+        "Sure?\n\n"
+        + pendingText(PendingText::DeleteLoses, trimmed(code), trimmed(stock::cell(row, stock::kDescription)));
+    if (!gui::askYesNo(Value(question), Value("Delete"), gui::DefaultAnswer::No))
         return;
     bool deleted = false;
     bool found = false;

@@ -14,7 +14,7 @@ std::string rowCondition(ScopedSql& sql, std::string_view codeText)
     return condition;
 }
 
-bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
+WriteOutcome updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
 {
     // Both callers select again the row they started from; the stock window
     // takes no click while an action runs, so it is still the selected one.
@@ -24,21 +24,22 @@ bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts)
         if (texts == Texts::Expressions)
             sql.sendExpressions();
         if (!sql.connect())
-            return false;
+            return WriteOutcome::Refused;
         if (!sql->Update(Value(std::string(kTable)), Value(rowCondition(sql, codeText)), Value(std::move(columns)))) {
+            const WriteOutcome outcome = sql->lOutcomeUnknown() ? WriteOutcome::Unknown : WriteOutcome::Refused;
             sql.end();
             reloadAfterFailedWrite();
-            return false;
+            return outcome;
         }
         // Matched, not changed: a price of 0.00 raised by 10% stays 0.00, and
         // an edit that keeps every value changes nothing, yet both found it.
         if (sql->MatchedRows() != 0)
-            return true;
+            return WriteOutcome::Done;
     }
     TEST_UPDATE_ACTION();
     selectRow(row);
     showNotFound();
-    return false;
+    return WriteOutcome::NotFound;
 }
 
 } // namespace kiv::app::stock

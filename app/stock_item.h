@@ -28,13 +28,22 @@ std::string rowCondition(ScopedSql& sql, std::string_view codeText);
 // program itself wrote ("@ price * 1.10").
 enum class Texts { Data, Expressions };
 
+// How a write of the stock window ended.
+enum class WriteOutcome {
+    Done,     // the server ran it
+    Refused,  // nothing was written: no connection, or the server refused it
+    Unknown,  // sent and not answered: it may or may not have run
+    NotFound, // an update that matched no row
+};
+
 // Updates kivtest with the columns on the row of that code, through an SQL
-// object of its own that is destroyed on every exit. True when a row had that
-// code, changed or not. False when the class reported a failure (after a
-// failed UPDATE the list has been read again: reloadAfterFailedWrite), and
-// when no row had that code (deleted meanwhile, or a code that reads as no
-// stored value): then the list has been refreshed, the selected row selected
-// again and the user told with showNotFound(), so the caller just ends.
-bool updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
+// object of its own that is destroyed on every exit. Done when a row had that
+// code, changed or not. Refused or Unknown when the class reported a failure
+// (after a failed UPDATE the list has been read again:
+// reloadAfterFailedWrite). NotFound when no row had that code (deleted
+// meanwhile, or a code that reads as no stored value): then the list has
+// been refreshed, the selected row selected again and the user told with
+// showNotFound(), so the caller just ends.
+WriteOutcome updateItem(std::string_view codeText, ColumnMap columns, Texts texts);
 
 } // namespace kiv::app::stock

@@ -32,6 +32,8 @@ std::optional<Decimal> exactNumber(const std::string& cell, int decimals)
 
 Value numberOrAbsent(const std::optional<Decimal>& number) { return number ? Value(*number) : Value(); }
 
+constexpr int kText = stock::kTextColumnLength;
+
 } // namespace
 
 void TEST_MODIFY_ACTION()
@@ -58,32 +60,45 @@ void TEST_MODIFY_ACTION()
     // shown is cut (rows written by other programs, or raised by "Price
     // 10%+"); a text longer than any entry holds is shown but takes no edit.
     const std::vector<gui::InputField> fields{
-        {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), 32)), false},
-        {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), 32)), false},
+        {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), kText)), false},
+        {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), kText)), false},
         {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
         {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
     };
-    const std::vector<Value> results = gui::inputDialog("Modify (" + code + ")", fields);
-    if (results.size() != fields.size()
-        || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
-        return;
+    // What the dialog shows: the row's values, and after a refused UPDATE
+    // what the user typed, for correction, until it is stored or cancelled.
+    // What is written is always compared with the row as it was listed.
+    std::vector<gui::InputField> shown = fields;
+    for (;;) {
+        const std::vector<Value> results = gui::inputDialog("Modify (" + code + ")", shown);
+        if (results.size() != fields.size()
+            || std::all_of(results.begin(), results.end(), [](const Value& v) { return v.isAbsent(); }))
+            return;
 
-    // Only what the user changed is written: what the list showed may be
-    // older than the row, and writing it back would undo another user's
-    // change to a field this user never touched. A value compares as the
-    // entry gives it back (10.00 typed over 10.00 is no change), so a field
-    // left alone, a NULL left empty and a text too long to edit are left out.
-    // No code: an item keeps its code for good. The texts are what the user
-    // typed, so a leading "@" is part of them, not an expression.
-    static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
-    ColumnMap columns;
-    for (std::size_t i = 0; i < kColumns.size(); ++i)
-        if (results[i] != fields[i].value)
-            columns.set(kColumns[i], results[i]);
-    // With nothing to write the server is not asked; the action still ends
-    // as every accepted edit does.
-    if (!columns.empty() && !stock::updateItem(code, std::move(columns), stock::Texts::Data))
-        return;
+        // Only what the user changed is written: what the list showed may be
+        // older than the row, and writing it back would undo another user's
+        // change to a field this user never touched. A value compares as the
+        // entry gives it back (10.00 typed over 10.00 is no change), so a field
+        // left alone, a NULL left empty and a text too long to edit are left out.
+        // No code: an item keeps its code for good. The texts are what the user
+        // typed, so a leading "@" is part of them, not an expression.
+        static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
+        ColumnMap columns;
+        for (std::size_t i = 0; i < kColumns.size(); ++i)
+            if (results[i] != fields[i].value)
+                columns.set(kColumns[i], results[i]);
+        // With nothing to write the server is not asked; the action still ends
+        // as every accepted edit does.
+        if (columns.empty())
+            break;
+        const stock::WriteOutcome outcome = stock::updateItem(code, std::move(columns), stock::Texts::Data);
+        if (outcome == stock::WriteOutcome::Done)
+            break;
+        if (outcome != stock::WriteOutcome::Refused)
+            return;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            shown[i].value = results[i];
+    }
 
     TEST_UPDATE_ACTION();
     stock::selectRow(row);

@@ -18,7 +18,7 @@ void TEST_PRICEPLUS_ACTION()
     // so the server raises the stored price, not the one shown.
     ColumnMap columns;
     columns.set("price", Value("@ price * 1.10"));
-    if (!stock::updateItem(code, std::move(columns), stock::Texts::Expressions))
+    if (stock::updateItem(code, std::move(columns), stock::Texts::Expressions) != stock::WriteOutcome::Done)
         return;
 
     TEST_UPDATE_ACTION();

@@ -123,6 +123,7 @@ bool SQL::Connect(std::string_view server, std::string_view user, std::string_vi
     cErrorDetail_.clear();
     if (*nConnHandle == 0) {
         lError_ = true;
+        lOutcomeUnknown_ = false;
         cErrorDesc_ = msg(kConnectionFailed);
         nErrorNumber_ = sqltab::lastErrorNumber();
         cErrorDetail_ = sqltab::lastErrorText();
@@ -254,13 +255,13 @@ bool SQL::run(std::string_view statement)
     // Read at the point of failure, before anything else reaches the driver.
     const std::string driverText = lError_ ? sqltab::lastErrorText() : std::string();
     nErrorNumber_ = lError_ ? sqltab::lastErrorNumber() : 0;
+    lOutcomeUnknown_ = lError_ && sqltab::lastOutcomeUnknown();
     if (lTrace)
         writeTrace(statement);
     if (!lError_)
         cErrorDesc_.clear();
     else
-        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_,
-                               sqltab::lastOutcomeUnknown());
+        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_, lOutcomeUnknown_);
     // `statement` may view the buffer: empty it only now.
     cCommandBuffer->clear();
     if (lShowMsgs)
@@ -396,6 +397,7 @@ void SQL::HideMessage()
 bool SQL::fail(std::string description)
 {
     lError_ = true;
+    lOutcomeUnknown_ = false;
     cErrorDesc_ = std::move(description);
     nErrorNumber_ = 0;
     if (lShowMsgs)
@@ -406,15 +408,25 @@ bool SQL::fail(std::string description)
 void SQL::clearError()
 {
     lError_ = false;
+    lOutcomeUnknown_ = false;
     cErrorDesc_.clear();
     nErrorNumber_ = 0;
 }
 
 void SQL::showErrorBox(std::string_view detail) const
 {
-    const std::string text = detail.empty() ? cErrorDesc_ : cErrorDesc_ + "\n" + std::string(detail);
+    std::string text = detail.empty() ? cErrorDesc_ : cErrorDesc_ + "\n" + std::string(detail);
+    auto hint = errorHints_.find(nErrorNumber_);
+    if (hint == errorHints_.end())
+        hint = errorHints_.find(0);
+    if (hint != errorHints_.end())
+        text.append("\n").append(hint->second);
     gui::showExclamation(Value(text), Value(msg(kBoxTitle)));
 }
+
+void SQL::SetErrorHint(unsigned nNumber, std::string cLine) { errorHints_[nNumber] = std::move(cLine); }
+
+std::string SQL::ServerSettingError(std::string_view cServer) { return sqltab::serverSettingError(cServer); }
 
 std::string SQL::withNote(std::string description, unsigned number, bool outcomeUnknown) const
 {

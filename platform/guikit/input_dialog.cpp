@@ -1,23 +1,53 @@
 #include "guikit/input_dialog.h"
 
 #include "guikit/kit_state.h"
+#include "guikit/message_boxes.h"
 #include "guikit/qt_text.h"
 #include "guikit/window_loops.h"
 #include "kivsql/process_language.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
 
 namespace kiv::gui {
 
 namespace {
+
+// TEMPORARY until the text table lands.
+enum class TextId { EntryTooLong, EntryWholeNumber, EntryDecimalNumber };
+std::string uiText(TextId id, const std::string& a, const std::string& b, const std::string& c = {})
+{
+    const bool es = isLanguage(processLanguage(), "ES");
+    std::string t;
+    switch (id) {
+    case TextId::EntryTooLong:
+        t = es ? "No se ha aceptado %1: este campo admite como m\u00e1ximo %2 caracteres."
+               : "%1 was not taken: this field holds at most %2 characters.";
+        break;
+    case TextId::EntryWholeNumber:
+        t = es ? "No se ha aceptado %1: este campo admite un n\u00famero entero de hasta %2 cifras."
+               : "%1 was not taken: this field takes a whole number of up to %2 digits.";
+        break;
+    case TextId::EntryDecimalNumber:
+        t = es ? "No se ha aceptado %1: este campo admite un n\u00famero de hasta %2 cifras y %3 decimales."
+               : "%1 was not taken: this field takes a number of up to %2 digits and %3 decimals.";
+        break;
+    }
+    for (auto [k, v] : {std::pair<std::string, std::string>{"%1", a}, {"%2", b}, {"%3", c}})
+        if (auto at = t.find(k); at != std::string::npos)
+            t.replace(at, 2, v);
+    return t;
+}
 
 constexpr int kLabelColumn = 10;
 constexpr int kLabelWidth = 105;
@@ -30,8 +60,9 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kNoLimit = 32767; // QLineEdit's own maximum
 
-// Characters that a text entry takes when its format gives no limit: the
-// entry holds twice as many UTF-16 units (see CharacterLimit).
+// Characters that a text entry takes when its format gives no limit: half
+// the UTF-16 units QLineEdit holds, so that characters outside the basic
+// plane (two units each) fit too.
 constexpr int kNoCharacterLimit = kNoLimit / 2;
 
 constexpr int kNoteWidth = InputDialog::kWidth - 2 * kLabelColumn;
@@ -61,45 +92,95 @@ qsizetype characterCount(const QString& text)
     return count;
 }
 
-// Where the character that ends at `end` begins.
-qsizetype characterStart(const QString& text, qsizetype end)
-{
-    return end >= 2 && isPair(text, end - 2) ? end - 2 : end - 1;
-}
-
-// A text entry's limit in characters. QLineEdit's own limit counts UTF-16
-// units: a character outside the basic plane counts twice there, and one that
-// reaches the limit is cut in half, which the server stores as "?". The entry
-// gets twice as many units as characters, and this cuts what goes beyond the
-// characters, whole characters only.
-class CharacterLimit : public QValidator {
+// What an entry takes. A change that does not fit (a key, a paste, a drop,
+// an input method's text) is refused whole, never cut or filtered to what
+// fits, and the entry's owner hears of it with the text that was refused.
+class EntryRule : public QValidator {
 public:
-    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    using Refused = std::function<void(const QString& candidate)>;
+
+    EntryRule(Refused refused, QObject* parent) : QValidator(parent), refused_(std::move(refused)) {}
 
     State validate(QString& input, int& pos) const override
     {
-        qsizetype excess = characterCount(input) - limit_;
-        if (excess <= 0)
+        if (accept(input, pos))
             return Acceptable;
-        // What is too much is what was just typed or pasted, which ends at the
-        // cursor; QLineEdit's own limit cuts a paste the same way. Half a pair
-        // left there by the limit in units is the first to go.
-        qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
-        if (end > 0 && end < input.size() && isPair(input, end - 1))
-            ++end;
-        qsizetype start = end;
-        for (; excess > 0 && start > 0; --excess)
-            start = characterStart(input, start);
-        input.remove(start, end - start);
-        pos = static_cast<int>(start);
-        for (; excess > 0 && !input.isEmpty(); --excess)
-            input.truncate(characterStart(input, input.size()));
-        pos = std::min(pos, static_cast<int>(input.size()));
-        return Acceptable;
+        refused_(input);
+        return Invalid;
     }
+
+protected:
+    // Whether the entry takes `input`; may rewrite it (and the cursor) to
+    // what the entry shows for it.
+    virtual bool accept(QString& input, int& pos) const = 0;
+
+private:
+    Refused refused_;
+};
+
+// A text entry of at most `limit` characters. QLineEdit's own limit counts
+// UTF-16 units (a character outside the basic plane counts twice, and one
+// that reaches the limit is cut in half) and cuts a paste to fit; this counts
+// characters and refuses instead.
+class TextRule : public EntryRule {
+public:
+    TextRule(int limit, Refused refused, QObject* parent) : EntryRule(std::move(refused), parent), limit_(limit) {}
+
+protected:
+    bool accept(QString& input, int&) const override { return characterCount(input) <= limit_; }
 
 private:
     qsizetype limit_;
+};
+
+// A number entry: at most `integerDigits` digits, and with decimals a point
+// and at most that many digits after it; a minus sign in front only where
+// `negative`. The decimal comma the user's language writes is taken as the
+// point, and a point or comma typed where the number has its point already
+// moves the cursor behind it, into the decimals.
+class NumberRule : public EntryRule {
+public:
+    NumberRule(int integerDigits, int decimals, bool negative, Refused refused, QObject* parent)
+        : EntryRule(std::move(refused), parent)
+    {
+        QString pattern =
+            QStringLiteral("%1[0-9]{0,%2}").arg(negative ? QStringLiteral("-?") : QString()).arg(integerDigits);
+        if (decimals > 0)
+            pattern += QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals);
+        picture_ = QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+        decimals_ = decimals;
+    }
+
+protected:
+    bool accept(QString& input, int& pos) const override
+    {
+        QString number = input;
+        if (decimals_ > 0) {
+            number.replace(QLatin1Char(','), QLatin1Char('.'));
+            const bool typedPoint = pos > 0 && pos <= number.size() && number[pos - 1] == QLatin1Char('.');
+            if (typedPoint && number.count(QLatin1Char('.')) == 2) {
+                // Typed into the whole digits: the cursor goes behind the
+                // point. Typed into the decimals, it has nowhere to go.
+                const qsizetype point = number.indexOf(QLatin1Char('.'), pos);
+                if (point < 0)
+                    return false;
+                number.remove(pos - 1, 1);
+                if (!picture_.match(number).hasMatch())
+                    return false;
+                input = number;
+                pos = static_cast<int>(point);
+                return true;
+            }
+        }
+        if (!picture_.match(number).hasMatch())
+            return false;
+        input = number;
+        return true;
+    }
+
+private:
+    QRegularExpression picture_;
+    int decimals_ = 0;
 };
 
 // What a numeric entry accepts, from its picture: "9999" is a whole number
@@ -170,14 +251,39 @@ QString tooLongNote(const QStringList& names, bool spanish)
     return named.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
 }
 
+// What a refused change would have put into the entry that held `taken`:
+// the text between what the two have in common at their ends.
+QString insertedPart(const QString& taken, const QString& candidate)
+{
+    qsizetype front = 0;
+    while (front < taken.size() && front < candidate.size() && taken[front] == candidate[front])
+        ++front;
+    qsizetype back = 0;
+    while (back < taken.size() - front && back < candidate.size() - front
+           && taken[taken.size() - 1 - back] == candidate[candidate.size() - 1 - back])
+        ++back;
+    return candidate.mid(front, candidate.size() - front - back);
+}
+
+// The refused text as the note quotes it: a long paste by its beginning.
+QString quotedForNote(const QString& text)
+{
+    constexpr qsizetype kShown = 24;
+    QString shown = text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text;
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("\"") + shown + QStringLiteral("\"");
+}
+
 } // namespace
 
-InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& fields, QWidget* parent)
+InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& fields, InputCheck check,
+                         QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(qText(title));
     setModal(true);
+    check_ = std::move(check);
 
     const bool spanish = isLanguage(processLanguage(), "ES");
     QStringList tooLong;
@@ -209,15 +315,15 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             const int shownDigits = static_cast<int>(point < 0 ? shown.size() : point) - (initial.isNegative() ? 1 : 0);
             format.integerDigits = std::max(format.integerDigits, shownDigits);
             format.maxLength = std::max(format.maxLength, static_cast<int>(shown.size()));
-            QString pattern = QStringLiteral("%1[0-9]{0,%2}")
-                                  .arg(initial.isNegative() ? QStringLiteral("-?") : QString())
-                                  .arg(format.integerDigits);
-            if (format.decimals > 0)
-                pattern += QStringLiteral("(\\.[0-9]{0,%1})?").arg(format.decimals);
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-            edit->setMaxLength(format.maxLength);
+            const auto refused = [this, i](const QString& candidate) { refuse(i, candidate); };
+            edit->setValidator(
+                new NumberRule(format.integerDigits, format.decimals, initial.isNegative(), refused, edit));
+            // The rule alone bounds what the entry takes: QLineEdit's limit
+            // would cut a paste before the rule sees it.
+            edit->setMaxLength(kNoLimit);
             edit->setText(shown);
             entry.kind = EntryKind::Number;
+            entry.integerDigits = format.integerDigits;
             entry.decimals = format.decimals;
         } else {
             if (field.value.isText())
@@ -237,17 +343,33 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             } else {
                 // A text longer than the limit is shown whole for the same reason.
                 const int limit = std::max<int>(lengthLimit(field.format), static_cast<int>(characterCount(shown)));
-                edit->setValidator(new CharacterLimit(limit, edit));
-                edit->setMaxLength(static_cast<int>(std::min<qsizetype>(qsizetype{2} * limit, kNoLimit)));
+                const auto refused = [this, i](const QString& candidate) { refuse(i, candidate); };
+                edit->setValidator(new TextRule(limit, refused, edit));
+                edit->setMaxLength(kNoLimit);
                 edit->setText(shown);
+                entry.limit = limit;
             }
             if (field.masked)
                 edit->setEchoMode(QLineEdit::Password);
         }
         // What the entry holds, which is what a later edit is compared with.
         entry.shown = edit->text();
+        entry.taken = entry.shown;
+        connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) { entries_[i].taken = text; });
+        edit->installEventFilter(this);
         entries_.push_back(std::move(entry));
     }
+
+    // Over the rows below the field it speaks of, until the focus leaves
+    // that field.
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("entryNote"));
+    note_->setWordWrap(true);
+    note_->setFrameShape(QFrame::Box);
+    note_->setAutoFillBackground(true);
+    note_->setBackgroundRole(QPalette::ToolTipBase);
+    note_->setForegroundRole(QPalette::ToolTipText);
+    note_->hide();
 
     // The note takes rows of its own below the fields, as many as its lines need.
     int rows = static_cast<int>(fields.size());
@@ -268,12 +390,82 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     auto* cancel = new QPushButton(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setGeometry(kWidth / 2 + 10, buttonRow, kButtonWidth, kButtonHeight);
-    connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+    connect(accept, &QPushButton::clicked, this, &InputDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The frame is known only once the platform window exists.
     create();
-    placement_.place(*this, centredOnScreen(*this, QSize(kWidth, heightFor(rows))));
+    placement_.place(*this, centredOver(*this, parent, QSize(kWidth, heightFor(rows))));
+}
+
+void InputDialog::refuse(std::size_t field, const QString& candidate)
+{
+    const Entry& entry = entries_[field];
+    const QString refused = quotedForNote(insertedPart(entry.taken, candidate));
+    QString text;
+    if (entry.kind == EntryKind::Text)
+        text = qText(uiText(TextId::EntryTooLong, utf8Text(refused), std::to_string(entry.limit)));
+    else if (entry.decimals == 0)
+        text = qText(uiText(TextId::EntryWholeNumber, utf8Text(refused), std::to_string(entry.integerDigits)));
+    else
+        text = qText(uiText(TextId::EntryDecimalNumber, utf8Text(refused), std::to_string(entry.integerDigits),
+                            std::to_string(entry.decimals)));
+    QApplication::beep();
+    showNote(field, text);
+}
+
+void InputDialog::showNote(std::size_t field, const QString& text)
+{
+    const QLineEdit* edit = entries_[field].edit;
+    note_->setText(text);
+    const int top = edit->geometry().bottom() + 2;
+    note_->setGeometry(kLabelColumn, top, kNoteWidth, std::max(kRowHeight, note_->heightForWidth(kNoteWidth)));
+    note_->raise();
+    note_->show();
+    noteField_ = edit;
+}
+
+void InputDialog::hideNote()
+{
+    note_->hide();
+    noteField_ = nullptr;
+}
+
+bool InputDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                        [watched](const Entry& candidate) { return candidate.edit == watched; });
+        if (entry != entries_.end() && entry->edit != noteField_)
+            hideNote();
+        // Typing over a number replaces it, as it does in a spreadsheet: "7"
+        // typed into the proposed "51" is 7, not 517. After the focus event:
+        // a click that gave the focus places the cursor first, and the
+        // selection must come after it.
+        if (entry != entries_.end() && entry->kind == EntryKind::Number) {
+            QLineEdit* edit = entry->edit;
+            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void InputDialog::accept()
+{
+    if (check_) {
+        std::size_t field = 0;
+        const std::string reason = check_(values(), field);
+        if (!reason.empty()) {
+            // The dialog stays open with what was typed; the box says why.
+            runMessageBox(QMessageBox::Warning, QString(), qText(reason), QMessageBox::Ok);
+            if (field < entries_.size()) {
+                entries_[field].edit->setFocus(Qt::OtherFocusReason);
+                entries_[field].edit->selectAll();
+            }
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void InputDialog::showEvent(QShowEvent* event)
@@ -321,11 +513,11 @@ std::vector<Value> InputDialog::values() const
     return result;
 }
 
-std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields)
+std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields, const InputCheck& check)
 {
     // Not on the stack: the dialog's parent may go while the dialog waits,
     // taking its children with it.
-    const QPointer<InputDialog> dialog = new InputDialog(title, fields, kitState().registry.dialogParent());
+    const QPointer<InputDialog> dialog = new InputDialog(title, fields, check, kitState().registry.dialogParent());
     const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
     std::vector<Value> values = accepted ? dialog->values() : std::vector<Value>(fields.size());
     deleteAfterLoop(dialog);

@@ -7,7 +7,10 @@
 // text is too long for its entry (which then shows it read-only), those of
 // the note below them, named "note", that says so. The entries are named
 // "field1" to "fieldN", their labels "label1" to "labelN", the buttons
-// "accept" and "cancel".
+// "accept" and "cancel". An entry refuses a change that does not fit it
+// whole, with a beep and a note under the field, named "entryNote", that
+// says what was not taken and why; a number entry selects its content when
+// it gets the focus, so that typing replaces it.
 
 #include "guikit/outer_geometry.h"
 #include "kivsql/gui_kit.h"
@@ -18,13 +21,15 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 
 namespace kiv::gui {
 
 class InputDialog : public QDialog {
 public:
-    InputDialog(std::string_view title, const std::vector<InputField>& fields, QWidget* parent = nullptr);
+    InputDialog(std::string_view title, const std::vector<InputField>& fields, InputCheck check = {},
+                QWidget* parent = nullptr);
 
     // The values as the entries hold them now: texts as typed (an entry left
     // as it was shown gives back the bytes it was given), numbers with the
@@ -36,7 +41,12 @@ public:
     // The outer height for that many rows (fields, and the note's rows).
     static int heightFor(int rows) { return 30 * rows + 90; }
 
+    // Accepts unless the check finds a value that cannot work; then it shows
+    // why and the dialog stays open with what was typed.
+    void accept() override;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -45,13 +55,25 @@ private:
     struct Entry {
         QLineEdit* edit = nullptr;
         EntryKind kind = EntryKind::Text;
+        int limit = 0;         // a text entry's characters
+        int integerDigits = 0; // a number entry's picture
         int decimals = 0;
         bool absentWhenEmpty = false;
         QString shown;        // the entry's text as it was first shown
         std::string original; // the text value's own bytes
+        QString taken;        // what the entry holds now, as its rule took it
     };
 
+    // Tells the user, with a beep and a note under the field, that a change
+    // to it was not taken, and why.
+    void refuse(std::size_t field, const QString& candidate);
+    void showNote(std::size_t field, const QString& text);
+    void hideNote();
+
     std::vector<Entry> entries_;
+    InputCheck check_;
+    QLabel* note_ = nullptr;
+    const QLineEdit* noteField_ = nullptr; // the entry the note speaks of
     OuterPlacement placement_{OuterPlacement::Sizing::Fixed};
 };
 

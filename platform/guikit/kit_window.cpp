@@ -1,6 +1,7 @@
 #include "guikit/kit_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kiv::gui {
@@ -44,6 +45,19 @@ void KitWindow::setOuterRect(const QRect& outer)
 }
 
 void KitWindow::centreOnScreen() { placement_.centre(*this); }
+
+void KitWindow::centreOver(const QWidget* owner) { placement_.centreOver(*this, owner); }
+
+void KitWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes a modal window as it cancels a dialog; the close goes the
+    // way of the close box.
+    if (kind_ == WindowKind::Modal && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void KitWindow::moveEvent(QMoveEvent* event)
 {

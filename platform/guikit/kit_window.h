@@ -13,6 +13,7 @@
 #include <functional>
 
 class QEventLoop;
+class QKeyEvent;
 
 namespace kiv::gui {
 
@@ -29,6 +30,8 @@ public:
     // platform, only after mapping on a real X server: followFrame()).
     void setOuterRect(const QRect& outer);
     void centreOnScreen();
+    // Centred on the owner's window, kept on the screen.
+    void centreOver(const QWidget* owner);
     void followFrame() { placement_.followFrame(*this); }
 
     // Called once when the window closes (close box, close(), a closing
@@ -42,6 +45,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

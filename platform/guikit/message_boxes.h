@@ -12,6 +12,7 @@ namespace kiv::gui {
 // never markup) over the window the user works in, and gives the button
 // that ended it.
 QMessageBox::StandardButton runMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
-                                          QMessageBox::StandardButtons buttons);
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 } // namespace kiv::gui

@@ -40,6 +40,9 @@ void showAndPaint(QPointer<KitWindow> window) // NOLINT(performance-unnecessary-
         if (above && above != window && above->windowHandle()) {
             window->winId();
             window->windowHandle()->setTransientParent(above->windowHandle());
+            // Where the user looks: on that window, not in the middle of
+            // the screen, which may be far from it.
+            window->centreOver(above);
         }
     }
     window->show();

@@ -335,6 +335,13 @@ std::optional<DriverText> refusalOf(std::string_view alias)
 
 } // namespace
 
+std::string serverSettingError(std::string_view server)
+{
+    if (holdsNul(server))
+        return driverText(DriverText::SettingHoldsNul);
+    return parseServerList(server).error;
+}
+
 int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
             std::string_view database)
 {

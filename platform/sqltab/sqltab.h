@@ -64,6 +64,11 @@ void setIdleHook(std::function<void()> hook);
 int connect(std::string_view backend, std::string_view server, std::string_view user, std::string_view password,
             std::string_view database);
 
+// Why connect would refuse the server setting without trying it (an entry
+// of the list that is no host, or a port that is no port, a NUL byte), in
+// the words connect gives; "" for a setting it would try.
+std::string serverSettingError(std::string_view server);
+
 // Closes a connection. False, and nothing closed, while a work area of it is
 // open or when it is not open. Clears the last-request record first. The
 // connection itself is kept open for a while, reset, for the next connect

@@ -45,7 +45,9 @@ TEST_F(CreateTableTest, AnswerNoSendsNothing)
         apptest::click("Main", "CREATE_TABLE");
         ASSERT_EQ(answerer.seen().size(), 1u);
         EXPECT_EQ(answerer.seen()[0].title, "Confirm");
-        EXPECT_EQ(answerer.seen()[0].text.toStdString(), "Create table 'kivtest' on database '" + database + "'?");
+        // The question as it stands, then what would be lost.
+        EXPECT_EQ(answerer.seen()[0].text.toStdString(), "Create table 'kivtest' on database '" + database
+                                                             + "'?\n\nSe borrar\u00e1n la tabla y todas sus filas.");
         EXPECT_EQ(answerer.seen()[0].icon, "question");
         EXPECT_EQ(answerer.seen()[0].buttons, (QStringList{"Sí", "No"}));
     }

@@ -4,12 +4,15 @@
 #include "app_test_support.h"
 
 #include "core/text.h"
+#include "kivsql/sql.h"
 #include "sqltab/sqltab.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -31,6 +34,11 @@
 #include <vector>
 
 namespace {
+
+// What the server takes: user names of up to 128 characters and database
+// names of up to 64 (MariaDB's limits), and passwords far longer than a
+// generated one.
+constexpr int kLimits[] = {255, 128, 64, 1024};
 
 using apptest::readFile;
 using apptest::writeFile;
@@ -75,8 +83,12 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsAndCancelChangesNothing)
                 seen = apptest::describeDialog(dialog);
                 for (int field = 1; field <= 4; ++field) {
                     auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(field));
+                    // A paste beyond the limit is refused whole, so the
+                    // entry is filled to its limit and then given one more.
                     entry->selectAll();
-                    entry->insert(QString(300, QLatin1Char('x')));
+                    entry->insert(QString(kLimits[field - 1], QLatin1Char('x')));
+                    entry->end(false);
+                    entry->insert(QStringLiteral("y"));
                     held.push_back(static_cast<int>(entry->text().size()));
                 }
                 if (closeBox)
@@ -89,7 +101,7 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsAndCancelChangesNothing)
         EXPECT_EQ(seen.title, "Set Connection Params");
         EXPECT_EQ(seen.labels, (QStringList{"Server:", "User:", "Database", "Password"}));
         EXPECT_EQ(seen.values, (QStringList{"old-host", "old-user", "old-db", "old-pw"}));
-        EXPECT_EQ(held, (std::vector<int>{255, 32, 32, 32})) << "characters each entry takes";
+        EXPECT_EQ(held, (std::vector<int>(std::begin(kLimits), std::end(kLimits)))) << "characters each entry takes";
         EXPECT_EQ(seen.masked, (std::vector<bool>{false, false, false, true}));
         EXPECT_EQ(seen.buttons, (QStringList{"Aceptar", "Cancelar"}));
 
@@ -113,6 +125,54 @@ TEST_F(SettingsDialogTest, AListOfServersIsKeptWhole)
     }
     EXPECT_EQ(kiv::app::connectionSettings().server, servers);
     EXPECT_EQ(readFile("sql.server.dat"), servers);
+}
+
+// A server setting that every connect would refuse is not saved: the
+// dialog says why on "Aceptar" and stays open holding what was typed; the
+// corrected setting is saved. The reasons are the connect's own.
+TEST_F(SettingsDialogTest, AServerSettingThatCannotWorkIsRefusedAndKeptForCorrection)
+{
+    struct Case {
+        const char* what;
+        QString server;
+    };
+    const Case cases[] = {
+        {"a letter in the port", "db:33o6"},
+        {"a port past 65535", "db:70000"},
+        {"an empty entry of a list", "db1,,db2"},
+        {"no host before the port", ":3306"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<kivtest::SeenBox> reason;
+        QStringList heldAfter;
+        {
+            kivtest::ModalAnswerer answerer;
+            answerer
+                .then([&](QWidget* dialog) {
+                    QTimer::singleShot(0, [&, dialog] {
+                        apptest::fillAndAccept(dialog, {c.server, "new-user", "new-db", "pw"});
+                        // The box has been answered; the dialog is still open.
+                        heldAfter = apptest::describeDialog(dialog).values;
+                        apptest::fillAndAccept(dialog, {"db:3306", "new-user", "new-db", "pw"});
+                    });
+                })
+                .then([&](QWidget* box) {
+                    if (auto* messageBox = qobject_cast<QMessageBox*>(box))
+                        reason = kivtest::describe(messageBox);
+                    kivtest::pressButton(box, "Aceptar");
+                });
+            apptest::click("Main", "LOGIN");
+            EXPECT_EQ(answerer.unexpected(), 0);
+        }
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(reason->icon, "warning");
+        EXPECT_EQ(reason->text.toStdString(), kiv::SQL::ServerSettingError(c.server.toStdString()));
+        EXPECT_FALSE(reason->text.isEmpty());
+        EXPECT_EQ(heldAfter, (QStringList{c.server, "new-user", "new-db", "pw"}));
+        EXPECT_EQ(kiv::app::connectionSettings().server, "db:3306");
+        EXPECT_EQ(readFile("sql.server.dat"), "db:3306");
+    }
 }
 
 TEST_F(SettingsDialogTest, ConfirmKeepsValuesAsTypedAndRewritesAllFourFiles)

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace {
 
 class StockWindowTest : public apptest::StockTest {
@@ -155,8 +159,40 @@ TEST_F(StockWindowTest, AMissingTableOrServerStillOpensTheWindowEmpty)
         apptest::click("Main", "TEST");
         ASSERT_EQ(answerer.seen().size(), 1u);
         apptest::expectSqlError(answerer.seen()[0]);
+        // A missing table points to the button that makes it.
+        EXPECT_EQ(answerer.seen()[0].text.contains(QStringLiteral("\"Create Table\"")), !serverDown)
+            << answerer.seen()[0].text.toStdString();
         apptest::expectNothingOpen();
     }
+}
+
+// A first start without settings files: the failed connect says that no
+// server is set yet and where to set one. Settings that were set (by the
+// dialog, or from files) get no such line.
+TEST_F(StockWindowTest, WithoutSettingsTheFailedConnectPointsToTheSettings)
+{
+    const char* socket = std::getenv("MYSQL_UNIX_PORT");
+    const std::string savedSocket = socket ? socket : "";
+    // The client library's own default socket, where no server listens.
+    ::setenv("MYSQL_UNIX_PORT", (scratch_->path() + "/no-server.sock").c_str(), 1);
+    kiv::app::loadConnectionSettings();
+    ASSERT_TRUE(kiv::app::settingsAreUnset());
+    std::vector<kivtest::SeenBox> seen;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.thenBox("Aceptar").then([](QWidget*) { kiv::gui::close("Test"); });
+        apptest::click("Main", "TEST");
+        seen = answerer.seen();
+    }
+    kiv::app::connectionSettings().server = "localhost";
+    EXPECT_FALSE(kiv::app::settingsAreUnset()) << "a server is set";
+    ::setenv("MYSQL_UNIX_PORT", savedSocket.c_str(), 1);
+    apptest::useTestServer();
+    ASSERT_EQ(seen.size(), 1u);
+    apptest::expectSqlError(seen[0]);
+    EXPECT_TRUE(seen[0].text.endsWith(QStringLiteral("\"Set Connection Params\" para configurarlo.")))
+        << seen[0].text.toStdString();
+    apptest::expectNothingOpen();
 }
 
 } // namespace

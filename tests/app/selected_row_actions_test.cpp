@@ -32,18 +32,30 @@ struct SelectedRowAction {
     std::function<void(kivtest::ModalAnswerer&)> answerQuestions;
     // The texts of the boxes among those questions, in order.
     std::vector<QString> questionBoxes;
+    // Answers what comes after the error box: a dialog that nothing was
+    // written from comes back holding what was typed.
+    std::function<void(kivtest::ModalAnswerer&)> answerAfterError = [](kivtest::ModalAnswerer&) {};
 };
 
 void PrintTo(const SelectedRowAction& action, std::ostream* out) { *out << action.name; }
 
 const SelectedRowAction kActions[] = {
-    {"Delete", "DELETE", [](kivtest::ModalAnswerer& answerer) { answerer.thenBox("Sí"); }, {"Sure?"}},
+    {"Delete",
+     "DELETE",
+     [](kivtest::ModalAnswerer& answerer) { answerer.thenBox("S\u00ed"); },
+     {QString::fromUtf8("Sure?\n\nSe borrar\u00e1 el art\u00edculo 0042 \u00abBolt\u00bb.")}},
     {"Modify",
      "MODIFY",
      [](kivtest::ModalAnswerer& answerer) {
          answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"x", "y", "1", "1"}); });
      },
-     {}},
+     {},
+     [](kivtest::ModalAnswerer& answerer) {
+         answerer.then([](QWidget* dialog) {
+             EXPECT_EQ(apptest::describeDialog(dialog).values, (QStringList{"x", "y", "1", "1.00"}));
+             kivtest::pressButton(dialog, "Cancelar");
+         });
+     }},
     {"PricePlus", "PRICEPLUS", [](kivtest::ModalAnswerer&) {}, {}},
 };
 
@@ -118,6 +130,7 @@ TEST_P(SelectedRowActionTest, ServerDownIsReportedAndNothingReloads)
     action.answerQuestions(answerer);
     apptest::SqlErrorShown error;
     apptest::thenSqlError(answerer, error);
+    action.answerAfterError(answerer);
     apptest::click("Test", action.button);
 
     const std::vector<kivtest::SeenBox>& questions = answerer.seen();

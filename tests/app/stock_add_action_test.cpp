@@ -62,7 +62,8 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
             dialog = apptest::describeDialog(addDialog);
             for (int field : {2, 3}) {
                 auto* entry = addDialog->findChild<QLineEdit*>(QStringLiteral("field%1").arg(field));
-                entry->insert(QString(40, QLatin1Char('x')));
+                entry->insert(QString(128, QLatin1Char('x')));
+                entry->insert(QStringLiteral("y"));
                 held.push_back(static_cast<int>(entry->text().size()));
             }
             apptest::fillAndAccept(addDialog, {"43", "Bolt", "A1", "5", "1.5"});
@@ -76,7 +77,7 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
     EXPECT_EQ(dialog.values[0].trimmed(), "8") << "highest code 7, plus 1";
     EXPECT_EQ(dialog.values[1], "");
     EXPECT_EQ(dialog.values[2], "");
-    EXPECT_EQ(held, (std::vector<int>{32, 32})) << "characters the description and location take";
+    EXPECT_EQ(held, (std::vector<int>{128, 128})) << "characters the description and location take";
     EXPECT_EQ(dialog.buttons, (QStringList{"Aceptar", "Cancelar"}));
 
     EXPECT_EQ(apptest::readFile("trace.log"),
@@ -158,27 +159,64 @@ TEST_F(AddTest, CancelSendsNothing)
     apptest::expectNothingOpen();
 }
 
-// The server refuses the INSERT: the box says why, and the list is read
-// again without a box of its own, so that it shows what the server holds
-// (here another program's row, written meanwhile).
-TEST_F(AddTest, ADuplicateCodeIsRejectedByTheServerAndTheListShowsTheTableAsItIs)
+// The server refuses the INSERT: the box says why, the list is read again
+// without a box of its own, so that it shows what the server holds (here
+// another program's row, written meanwhile), and the dialog comes back
+// holding what the user typed; corrected, it is stored.
+TEST_F(AddTest, ARefusedItemComesBackAsTypedAndIsStoredOnceCorrected)
 {
     insert({"(5, 'a', 'b', 1, 1)"});
     openStockWindow();
     db_->exec("INSERT INTO kivtest (code) VALUES (6)"); // not listed until a reload
     apptest::SqlErrorShown error;
+    SeenDialog again;
+    std::size_t listedAfterRefusal = 0;
     {
         kivtest::ModalAnswerer answerer;
-        answerer.then([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); });
+        answerer.then([](QWidget* addDialog) {
+            apptest::fillAndAccept(addDialog, {"5", "Tornillo", "A1", "7", "3,5"});
+        });
         apptest::thenSqlError(answerer, error);
+        answerer.then([&](QWidget* addDialog) {
+            again = apptest::describeDialog(addDialog);
+            listedAfterRefusal = apptest::gridRows().size();
+            apptest::fillAndAccept(addDialog, {"8", "Tornillo", "A1", "7", "3,5"});
+        });
+        answerer.thenBox("Aceptar");
         apptest::click("Test", "ADD");
-        EXPECT_EQ(answerer.unexpected(), 0) << "the error box ends the action";
+        EXPECT_EQ(answerer.unexpected(), 0);
+        ASSERT_EQ(answerer.seen().size(), 1u);
+        apptest::expectDone(answerer.seen()[0]);
     }
     ASSERT_TRUE(error.box);
     apptest::expectSqlError(*error.box);
     EXPECT_EQ(error.number, static_cast<unsigned>(ER_DUP_ENTRY));
-    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "2");
-    EXPECT_EQ(apptest::gridRows().size(), 2u) << "the list was not read again after the failure";
+    EXPECT_EQ(again.title, "Add Item");
+    EXPECT_EQ(again.values, (QStringList{"5", "Tornillo", "A1", "7", "3.50"}));
+    EXPECT_EQ(listedAfterRefusal, 2u) << "the list was read again after the refusal";
+    EXPECT_EQ(apptest::tableRows(*db_),
+              (std::vector<kivtest::Row>{{"5", "a", "b", "1", "1.00"},
+                                         {"6", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                         {"8", "Tornillo", "A1", "7", "3.50"}}));
+    apptest::expectNothingOpen();
+}
+
+// Cancelling the dialog that came back after a refusal ends the action:
+// nothing more is sent.
+TEST_F(AddTest, TheDialogThatCameBackCanBeCancelled)
+{
+    insert({"(5, 'a', 'b', 1, 1)"});
+    openStockWindow();
+    apptest::SqlErrorShown error;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); });
+        apptest::thenSqlError(answerer, error);
+        answerer.then([](QWidget* addDialog) { kivtest::pressButton(addDialog, "Cancelar"); });
+        apptest::click("Test", "ADD");
+        EXPECT_EQ(answerer.unexpected(), 0);
+    }
+    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "1");
     apptest::expectNothingOpen();
 }
 

@@ -30,7 +30,9 @@ TEST_F(DeleteTest, DeletesTheSelectedRowAfterSure)
     answerer.thenBox("Sí").thenBox("Aceptar");
     apptest::click("Test", "DELETE");
     ASSERT_EQ(answerer.seen().size(), 2u);
-    EXPECT_EQ(answerer.seen()[0].text, "Sure?");
+    // The question, then which item would be lost, as the list shows it.
+    EXPECT_EQ(answerer.seen()[0].text,
+              QString::fromUtf8("Sure?\n\nSe borrar\u00e1 el art\u00edculo 0007 \u00abGear\u00bb."));
     EXPECT_EQ(answerer.seen()[0].title, "Delete");
     EXPECT_EQ(answerer.seen()[0].icon, "question");
     apptest::expectDone(answerer.seen()[1]);

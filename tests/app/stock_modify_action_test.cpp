@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mysqld_error.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -132,6 +134,40 @@ TEST_F(ModifyTest, EditsTheSelectedRowAndSelectsItAgain)
     EXPECT_EQ(apptest::gridSelection(), 2);
     ASSERT_EQ(boxes.size(), 1u);
     apptest::expectDone(boxes[0]);
+    apptest::expectNothingOpen();
+}
+
+// The server refuses the UPDATE (here a check another program put on the
+// table): the box says why and the dialog comes back holding what the user
+// typed; corrected, only the fields changed from the listed row are written.
+TEST_F(ModifyTest, ARefusedChangeComesBackAsTypedAndIsStoredOnceCorrected)
+{
+    db_->exec("ALTER TABLE kivtest ADD CONSTRAINT few CHECK (stock < 1000)");
+    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    apptest::SqlErrorShown error;
+    SeenDialog again;
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"Big bolt", "A1", "5000", "12.50"}); });
+        apptest::thenSqlError(answerer, error);
+        answerer.then([&](QWidget* dialog) {
+            again = apptest::describeDialog(dialog);
+            apptest::fillAndAccept(dialog, {"Big bolt", "A1", "500", "12.50"});
+        });
+        answerer.thenBox("Aceptar");
+        apptest::click("Test", "MODIFY");
+        EXPECT_EQ(answerer.unexpected(), 0);
+        ASSERT_EQ(answerer.seen().size(), 1u);
+        apptest::expectDone(answerer.seen()[0]);
+    }
+    ASSERT_TRUE(error.box);
+    apptest::expectSqlError(*error.box);
+    EXPECT_EQ(error.number, static_cast<unsigned>(ER_CONSTRAINT_FAILED));
+    EXPECT_EQ(again.title, "Modify (0042)");
+    EXPECT_EQ(again.values, (QStringList{"Big bolt", "A1", "5000", "12.50"}));
+    EXPECT_EQ(rowOf("42", "description, location, stock, price"),
+              (std::vector<kivtest::Row>{{"Big bolt", "A1", "500", "12.50"}}));
+    EXPECT_EQ(apptest::gridSelection(), 2);
     apptest::expectNothingOpen();
 }
 
@@ -293,10 +329,11 @@ TEST_F(ModifyTest, TextsLeftAloneComeBackByteForByte)
     }
 }
 
-// The description holds 32 characters, whatever their width: 31 letters and
-// an emoji are stored whole (the emoji used to lose its second half and be
-// stored as "?"), and so are 32 emoji; a 33rd character is refused.
-TEST_F(ModifyTest, TheDescriptionTakes32CharactersOfAnyWidth)
+// The description holds the 128 characters of its column, whatever their
+// width: 127 letters and an emoji are stored whole (the emoji used to lose
+// its second half and be stored as "?"), and so are 128 emoji; a 129th
+// character is refused.
+TEST_F(ModifyTest, TheDescriptionTakesTheCharactersOfItsColumnOfAnyWidth)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA9");
     struct Case {
@@ -305,9 +342,9 @@ TEST_F(ModifyTest, TheDescriptionTakes32CharactersOfAnyWidth)
         QString stored;
     };
     const Case cases[] = {
-        {"31 letters and an emoji", QString(31, QLatin1Char('a')) + emoji, QString(31, QLatin1Char('a')) + emoji},
-        {"32 emoji", emoji.repeated(32), emoji.repeated(32)},
-        {"a 33rd character refused", emoji.repeated(32) + "b", emoji.repeated(32)},
+        {"127 letters and an emoji", QString(127, QLatin1Char('a')) + emoji, QString(127, QLatin1Char('a')) + emoji},
+        {"128 emoji", emoji.repeated(128), emoji.repeated(128)},
+        {"a 129th character refused", emoji.repeated(128) + "b", emoji.repeated(128)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,13 +363,15 @@ TEST_F(ModifyTest, TheDescriptionTakes32CharactersOfAnyWidth)
     }
 }
 
-// A stored description already longer than the entry's 32 characters is
-// shown whole, and the entry takes no character more than it holds, counted
-// as characters: 33 emoji are 33, not 66.
+// A stored description already longer than the entry's 128 characters
+// (another program widened the column) is shown whole, and the entry takes
+// no character more than it holds, counted as characters: 129 emoji are 129,
+// not 258.
 TEST_F(ModifyTest, AStoredTextLongerThanTheEntryTakesNoMoreCharacters)
 {
-    const std::string emoji33 = QString::fromUtf8("\xF0\x9F\x94\xA9").repeated(33).toUtf8().toStdString();
-    insert({"(70, '" + emoji33 + "', 'K1', 1, 1)"});
+    db_->exec("ALTER TABLE kivtest MODIFY description VARCHAR(200)");
+    const std::string emoji129 = QString::fromUtf8("\xF0\x9F\x94\xA9").repeated(129).toUtf8().toStdString();
+    insert({"(70, '" + emoji129 + "', 'K1', 1, 1)"});
     selectCode("70");
     QString held;
     modify(
@@ -342,8 +381,8 @@ TEST_F(ModifyTest, AStoredTextLongerThanTheEntryTakesNoMoreCharacters)
             kivtest::pressButton(dialog, "Aceptar");
         },
         1);
-    EXPECT_EQ(held.toUtf8().toStdString(), emoji33);
-    EXPECT_EQ(rowOf("70", "description"), (std::vector<kivtest::Row>{{emoji33}}));
+    EXPECT_EQ(held.toUtf8().toStdString(), emoji129);
+    EXPECT_EQ(rowOf("70", "description"), (std::vector<kivtest::Row>{{emoji129}}));
 }
 
 // Another user changes the row after this user's list was loaded and

@@ -161,6 +161,70 @@ TEST_F(GuiKitTest, WindowIsPlacedByItsOuterRectangle)
     EXPECT_FALSE(isVisible("Main"));
 }
 
+// A window larger than the screen's available area (the stock window at
+// twice the scale on a small screen) is placed with its top left corner, and
+// so its title bar, on the screen; one that fits stays whole on it wherever
+// it was asked for.
+TEST_F(GuiKitTest, AWindowIsPlacedOnTheScreenEvenWhenLargerThanIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    defineMain();
+    struct Case {
+        const char* what;
+        QSize size;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"wider and higher", screen.size() + QSize(224, 92), screen.topLeft()},
+        {"higher only", QSize(300, screen.height() + 50), QPoint(screen.x() + (screen.width() - 300) / 2, screen.y())},
+        {"fits", QSize(300, 200),
+         QPoint(screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defineWindow("Test", WindowKind::Modal, "Stock", 0, 0, c.size.width(), c.size.height());
+        endDefinition("Test");
+        center("Test");
+        EXPECT_EQ(widget("Test")->frameGeometry().topLeft(), c.expected);
+        close("Test");
+    }
+}
+
+// Escape closes a modal window as it cancels a dialog.
+TEST_F(GuiKitTest, EscapeClosesAModalWindow)
+{
+    defineMain();
+    show("Main");
+    defineStockWindow();
+    bool closedByEscape = false;
+    QTimer::singleShot(50, [&] {
+        QTest::keyClick(widget("Test", "Grid_1"), Qt::Key_Escape);
+        closedByEscape = !isWindowDefined("Test");
+        if (!closedByEscape)
+            close("Test");
+    });
+    activate("Test");
+    EXPECT_TRUE(closedByEscape);
+}
+
+// The progress window is shown where the user looks: on the window the user
+// works in, not in the middle of the screen.
+TEST_F(GuiKitTest, APopupIsShownOnTheWindowTheUserWorksIn)
+{
+    defineMain();
+    show("Main");
+    widget("Main")->move(20, 30);
+    QCoreApplication::processEvents();
+    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    endDefinition("Pop");
+    center("Pop");
+    show("Pop");
+    const QRect main = widget("Main")->frameGeometry();
+    EXPECT_EQ(widget("Pop")->frameGeometry().center(), QRect(main.topLeft(), QSize(550, 350)).center())
+        << "main at " << main.x() << "," << main.y();
+    hide("Pop");
+}
+
 TEST_F(GuiKitTest, ControlsKeepTheirPlaceWhenTheWindowIsResized)
 {
     defineMain();

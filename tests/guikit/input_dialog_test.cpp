@@ -141,35 +141,122 @@ TEST_F(InputDialogTest, ShowsInitialValuesAndMasksOnlyMaskedTexts)
     EXPECT_EQ(result[3], Value("abc"));
 }
 
-TEST_F(InputDialogTest, EntriesAcceptNoMoreThanTheirFormat)
+// What a person types or pastes is taken whole or refused whole with a word:
+// an entry never drops a character or cuts a paste to what fits. A refusal
+// leaves the entry as it was and shows a note under the field that quotes
+// what was not taken. In an entry with decimals the decimal comma is the
+// point; a number entry's content is selected when it gets the focus, so
+// typing replaces it.
+TEST_F(InputDialogTest, TypedAndPastedInputIsTakenWholeOrRefusedWithANote)
 {
+    const InputField text5{"Name", Value(""), Value::number(5), false};
+    const InputField stock{"Stock", Value::number(0), Value("9999"), false};
+    const InputField price{"Price", Value::number(0), Value("999999.99"), false};
+    const InputField password{"Password", Value(""), Value::number(1024), true};
+    // Gives the field the focus as the Tab key does, then types key by key.
+    const auto keys = [](const QString& typed) {
+        return [typed](QLineEdit* edit) {
+            edit->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            for (QChar c : typed)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+    };
+    const auto paste = [](const QString& pasted) {
+        return [pasted](QLineEdit* edit) {
+            edit->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        };
+    };
     struct Case {
         const char* what;
         InputField field;
-        const char* typed;
-        const char* shown;
+        std::function<void(QLineEdit*)> input;
+        QString shown;
+        std::string stored; // the value's text as accept gives it
+        QString refused;    // quoted in the note; empty: no note
     };
+    const QString long40(40, QLatin1Char('p'));
     const Case cases[] = {
-        {"text of 5", {"Name", Value(""), Value::number(5), false}, "abcdefgh", "abcde"},
-        {"masked text of 3", {"Pw", Value(""), Value::number(3), true}, "secret", "sec"},
-        {"whole number of 4", {"Code:", Value::number(0), Value("9999"), false}, "123456", "1234"},
-        {"digits only", {"Stock", Value::number(0), Value("9999"), false}, "1a-2.3", "123"},
-        {"six digits, two decimals",
-         {"Price", Value::number(0), Value("999999.99"), false},
-         "12345678.999",
-         "123456.99"},
-        {"one point", {"Price", Value::number(0), Value("999999.99"), false}, "1.2.3", "1.23"},
+        {"a decimal comma typed", price, keys("3,5"), "3.5", "3.50", ""},
+        {"a decimal point typed", price, keys("3.5"), "3.5", "3.50", ""},
+        {"a comma first", price, keys(",5"), ".5", "0.50", ""},
+        {"a seventh whole digit", price, keys("1234567.891"), "123456.89", "123456.89", "\"1\""},
+        {"a second comma in the decimals", price, keys("12,5,7"), "12.57", "12.57", "\",\""},
+        {"a fifth digit", stock, keys("99999"), "9999", "9999", "\"9\""},
+        {"letters among digits", stock, keys("12a5x"), "125", "125", "\"x\""},
+        {"a comma in a whole number", stock, keys("3,5"), "35", "35", "\",\""},
+        {"a sixth character", text5, keys("abcdef"), "abcde", "abcde", "\"f\""},
+        {"a comma pasted", price, paste("3,5"), "3.5", "3.50", ""},
+        {"a number too long pasted", stock, paste("99999"), "0", "0", "\"99999\""},
+        {"digits and letters pasted", stock, paste("12a"), "0", "0", "\"12a\""},
+        {"a thousands point and a decimal comma pasted", price, paste("1.234,5"), "0.00", "0.00", "\"1.234,5\""},
+        {"a text too long pasted", text5, paste("abcdefg"), "", "", "\"abcdefg\""},
+        {"a text that fits pasted", text5, paste("abcde"), "abcde", "abcde", ""},
+        {"a 40-character password pasted", password, paste(long40), long40, long40.toStdString(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QString shown;
-        run({c.field}, [&](QDialog* dialog) {
-            type(dialog, 1, c.typed);
+        QString shown, note;
+        bool noteShown = false;
+        const std::vector<Value> result = run({c.field}, [&](QDialog* dialog) {
+            c.input(field(dialog, 1));
             shown = field(dialog, 1)->text();
-            kivtest::pressButton(dialog, "Cancelar");
+            const auto* label = dialog->findChild<QLabel*>(QStringLiteral("entryNote"));
+            noteShown = label && label->isVisible();
+            note = label ? label->text() : QString();
+            kivtest::pressButton(dialog, "Aceptar");
         });
         EXPECT_EQ(shown, c.shown);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result[0].isNumber() ? result[0].number().toText() : std::string(result[0].textOrEmpty()), c.stored);
+        EXPECT_EQ(noteShown, !c.refused.isEmpty()) << note.toStdString();
+        if (!c.refused.isEmpty()) {
+            EXPECT_TRUE(note.startsWith(QStringLiteral("No se ha aceptado ") + c.refused)) << note.toStdString();
+        }
     }
+}
+
+// The number in an entry is selected when the entry gets the focus, however
+// it gets it, so that what is typed replaces it: 7 typed over the proposed
+// 51 is 7, and typing into a price after clicking at its end is taken.
+TEST_F(InputDialogTest, TypingOverANumberReplacesIt)
+{
+    const std::vector<Value> result = run({{"Code:", Value::number(51), Value("9999"), false},
+                                           {"Price", Value(*Decimal::parse("12.50")), Value("999999.99"), false}},
+                                          [](QDialog* dialog) {
+                                              QCoreApplication::processEvents();
+                                              QTest::keyClicks(field(dialog, 1), "7");
+                                              QLineEdit* price = field(dialog, 2);
+                                              QTest::mouseClick(price, Qt::LeftButton, Qt::NoModifier,
+                                                                QPoint(price->width() - 3, price->height() / 2));
+                                              QCoreApplication::processEvents();
+                                              QTest::keyClicks(price, "8,25");
+                                              kivtest::pressButton(dialog, "Aceptar");
+                                          });
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].number().toText(), "7");
+    EXPECT_EQ(result[1].number().toText(), "8.25");
+}
+
+// A point or comma typed among the whole digits of a number that has its
+// point already moves the cursor behind that point.
+TEST_F(InputDialogTest, ADecimalSignTypedBeforeThePointMovesToTheDecimals)
+{
+    QString shown;
+    run({{"Price", Value::number(0), Value("999999.99"), false}}, [&](QDialog* dialog) {
+        QLineEdit* edit = field(dialog, 1);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "123.");
+        edit->setCursorPosition(1);
+        QTest::keyClicks(edit, ",5");
+        shown = edit->text();
+        kivtest::pressButton(dialog, "Cancelar");
+    });
+    EXPECT_EQ(shown, "123.5") << "not 1,23. refused, nor 15.23";
 }
 
 TEST_F(InputDialogTest, ANumberWiderThanItsPictureIsShownWhole)
@@ -413,7 +500,8 @@ bool hasHalfAPair(const QString& text)
 
 // A text entry's limit counts characters, not UTF-16 units: a character
 // outside the basic plane counts once, a 33rd character of any width is
-// refused, and neither typing nor pasting leaves half of one.
+// refused, a paste that does not fit is refused whole, and neither typing
+// nor pasting leaves half of one.
 TEST_F(InputDialogTest, TheLimitCountsCharactersAndNeverCutsOneInHalf)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA9"); // U+1F529, a nut and bolt
@@ -433,13 +521,16 @@ TEST_F(InputDialogTest, TheLimitCountsCharactersAndNeverCutsOneInHalf)
         {"32 emoji typed", "", How::Keys, emoji32, emoji32},
         {"a 33rd letter after 32 emoji", emoji32, How::Keys, "a", emoji32},
         {"a 33rd emoji after 32 letters", letters32, How::Keys, emoji, letters32},
-        {"emoji pasted after 31 letters", letters31, How::Paste, emoji.repeated(5), letters31 + emoji},
-        {"emoji inserted after 31 letters", letters31, How::Insert, emoji.repeated(5), letters31 + emoji},
-        {"40 emoji pasted", "", How::Paste, emoji.repeated(40), emoji32},
-        {"a letter and 40 emoji pasted", "", How::Paste, "b" + emoji.repeated(40), "b" + emoji.repeated(31)},
-        {"a letter and 40 emoji inserted", "", How::Insert, "b" + emoji.repeated(40), "b" + emoji.repeated(31)},
-        {"40 letters pasted", "", How::Paste, QString(40, QLatin1Char('c')), QString(32, QLatin1Char('c'))},
-        {"pasted before what is there", "xy", How::Paste, emoji.repeated(40), emoji.repeated(30) + "xy"},
+        // A paste that does not fit is refused whole, never cut to fit.
+        {"one emoji pasted after 31 letters", letters31, How::Paste, emoji, letters31 + emoji},
+        {"emoji pasted after 31 letters", letters31, How::Paste, emoji.repeated(5), letters31},
+        {"emoji inserted after 31 letters", letters31, How::Insert, emoji.repeated(5), letters31},
+        {"32 emoji pasted", "", How::Paste, emoji32, emoji32},
+        {"40 emoji pasted", "", How::Paste, emoji.repeated(40), ""},
+        {"a letter and 40 emoji inserted", "", How::Insert, "b" + emoji.repeated(40), ""},
+        {"40 letters pasted", "", How::Paste, QString(40, QLatin1Char('c')), ""},
+        {"pasted before what is there", "xy", How::Paste, emoji.repeated(31), "xy"},
+        {"fits before what is there", "xy", How::Paste, emoji.repeated(30), emoji.repeated(30) + "xy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

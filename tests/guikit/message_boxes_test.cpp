@@ -45,6 +45,8 @@ TEST_F(MessageBoxTest, YesNoIsTrueOnlyForYes)
         {"Yes", [](QMessageBox* box) { kivtest::pressButton(box, "Yes"); }, true},
         {"No", [](QMessageBox* box) { kivtest::pressButton(box, "No"); }, false},
         {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        // A question whose Yes destroys data is answered No by Enter.
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,6 +67,17 @@ TEST_F(MessageBoxTest, YesNoIsTrueOnlyForYes)
         EXPECT_EQ(seen.text, "Sure?");
         EXPECT_EQ(seen.icon, "question");
         EXPECT_EQ(seen.buttons, QStringList({"Yes", "No"}));
+    }
+}
+
+// Where Yes is the safe answer the caller says so, and Enter answers Yes.
+TEST_F(MessageBoxTest, EnterAnswersTheDefaultTheCallerGives)
+{
+    for (const DefaultAnswer answer : {DefaultAnswer::No, DefaultAnswer::Yes}) {
+        SCOPED_TRACE(answer == DefaultAnswer::Yes ? "Yes" : "No");
+        kivtest::ModalAnswerer answerer;
+        answerer.then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        EXPECT_EQ(askYesNo(Value("Keep it?"), Value(""), answer), answer == DefaultAnswer::Yes);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +61,12 @@ struct SentCase {
 
 void yes(reltest::QuickAnswers& answers) { answers.thenBox(QString::fromUtf8("S\u00ed")); }
 void done(reltest::QuickAnswers& answers) { answers.thenBox(QStringLiteral("Aceptar")); }
+// Enter, as a user presses it at a question without reading it: the
+// question's default button answers.
+void enter(reltest::QuickAnswers& answers)
+{
+    answers.then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+}
 void cancel(reltest::QuickAnswers& answers)
 {
     answers.then([](QWidget* dialog) { kivtest::pressButton(dialog, QStringLiteral("Cancelar")); });
@@ -68,7 +75,10 @@ void cancel(reltest::QuickAnswers& answers)
 std::vector<SentCase> sentCases()
 {
     const QString createQuestion =
-        QString::fromStdString("Create table 'kivtest' on database '" + kivtest::TestServer::database() + "'?");
+        QString::fromStdString("Create table 'kivtest' on database '" + kivtest::TestServer::database() + "'?\n\n")
+        + QString::fromUtf8("Se borrar\u00e1n la tabla y todas sus filas.");
+    const QString deleteQuestion =
+        QString::fromUtf8("Sure?\n\nSe borrar\u00e1 el art\u00edculo 0042 \u00abOld bolt\u00bb.");
     std::vector<SentCase> cases = {
         {"Create Table",
          "Main",
@@ -89,6 +99,8 @@ std::vector<SentCase> sentCases()
          [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
          {createQuestion},
          {}},
+        // The destructive questions answer No to Enter.
+        {"Create Table, Enter", "Main", "CREATE_TABLE", 0, enter, {}, {}},
         {"Set Connection Params, accepted as shown",
          "Main",
          "LOGIN",
@@ -140,15 +152,16 @@ std::vector<SentCase> sentCases()
              yes(a);
              done(a);
          },
-         {"Sure?", "Done!"},
+         {deleteQuestion, "Done!"},
          {"DELETE FROM kivtest WHERE code = \"0042\"", kList}},
         {"Delete, No",
          "Test",
          "DELETE",
          kRowOf42,
          [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
-         {"Sure?"},
+         {deleteQuestion},
          {}},
+        {"Delete, Enter", "Test", "DELETE", kRowOf42, enter, {}, {}},
         {"Modify, every field changed",
          "Test",
          "MODIFY",
@@ -275,6 +288,37 @@ TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
         EXPECT_EQ(boxes, c.boxes);
         apptest::expectNothingOpen();
     }
+}
+
+// The server refuses an INSERT (the code is used): the list is read again,
+// the dialog comes back as typed, and the corrected item goes out in an
+// INSERT of its own.
+TEST_F(SentStatementsTest, ARefusedAddIsSentAgainWithTheCorrection)
+{
+    reltest::StatementLog log(*root_);
+    insert(kRows);
+    openStockWindow();
+    log.clear();
+    {
+        reltest::QuickAnswers answers;
+        answers.thenFill({QStringLiteral("3"), QStringLiteral("Washer"), QStringLiteral("D4"), QStringLiteral("2"),
+                          QStringLiteral("0.10")});
+        done(answers);
+        answers.thenFill({QStringLiteral("43"), std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        done(answers);
+        apptest::click("Test", "ADD");
+        ASSERT_EQ(answers.seen().size(), 2u);
+        EXPECT_EQ(answers.seen()[0].icon, "warning");
+        EXPECT_EQ(answers.seen()[1].text, "Done!");
+    }
+    EXPECT_EQ(
+        log.programStatements(ownId_),
+        (std::vector<std::string>{
+            kHighestCode,
+            "INSERT INTO kivtest SET code = 3 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'", kList,
+            "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
+            kList}));
+    apptest::expectNothingOpen();
 }
 
 // A list asks each of its servers once per run whether it takes statements;

@@ -218,6 +218,13 @@ TEST_F(ServerFaultTest, NotRunningWhenTheStockWindowOpensThenBack)
     apptest::expectNothingOpen();
 }
 
+// Nothing was written, so the dialog comes back holding what was typed; the
+// user gives up.
+void cancelTheDialogThatComesBack(reltest::QuickAnswers& answers)
+{
+    answers.then([](QWidget* dialog) { kivtest::pressButton(dialog, QStringLiteral("Cancelar")); });
+}
+
 TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
 {
     openStockWindow();
@@ -228,13 +235,15 @@ TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
     struct Step {
         const char* button;
         std::function<void(reltest::QuickAnswers&)> before; // dialogs and questions before the error
+        std::function<void(reltest::QuickAnswers&)> after = [](reltest::QuickAnswers&) {};
     };
     const Step steps[] = {
         {"ADD", [](reltest::QuickAnswers&) {}},
         {"MODIFY",
          [](reltest::QuickAnswers& a) {
              a.thenFill({QStringLiteral("Changed"), {}, {}, {}});
-         }},
+         },
+         cancelTheDialogThatComesBack},
         {"DELETE", [](reltest::QuickAnswers& a) { a.thenBox(kYes); }},
         {"PRICEPLUS", [](reltest::QuickAnswers&) {}},
         {"UPDATE", [](reltest::QuickAnswers&) {}},
@@ -244,6 +253,7 @@ TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
         reltest::QuickAnswers answers;
         step.before(answers);
         answers.thenBox("Aceptar");
+        step.after(answers);
         apptest::click("Test", step.button);
         ASSERT_FALSE(answers.seen().empty());
         expectConnectionError(answers.seen().back());
@@ -380,6 +390,7 @@ TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
         const char* button;
         int atShow; // which statement of the action loses its connection
         std::function<void(reltest::QuickAnswers&)> before;
+        std::function<void(reltest::QuickAnswers&)> after = [](reltest::QuickAnswers&) {};
     };
     const Case cases[] = {
         {"list refresh", "UPDATE", 1, [](reltest::QuickAnswers&) {}},
@@ -388,11 +399,13 @@ TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
          [](reltest::QuickAnswers& a) {
              a.thenFill({QStringLiteral("9"), QStringLiteral("New"), QStringLiteral("N1"), QStringLiteral("1"),
                          QStringLiteral("1")});
-         }},
+         },
+         cancelTheDialogThatComesBack},
         {"modify", "MODIFY", 1,
          [](reltest::QuickAnswers& a) {
              a.thenFill({QStringLiteral("Changed"), {}, {}, {}});
-         }},
+         },
+         cancelTheDialogThatComesBack},
         {"delete", "DELETE", 1, [](reltest::QuickAnswers& a) { a.thenBox(kYes); }},
         {"price raise", "PRICEPLUS", 1, [](reltest::QuickAnswers&) {}},
     };
@@ -404,6 +417,7 @@ TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
             reltest::QuickAnswers answers;
             test.before(answers);
             answers.thenBox("Aceptar");
+            test.after(answers);
             apptest::click("Test", test.button);
             EXPECT_GE(kill.killed, 1) << "no connection was cut";
             ASSERT_FALSE(answers.seen().empty());

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ public:
     // a millisecond and a year.
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
+    // Why Connect would refuse this server setting without trying it (an
+    // entry of a list that is no host, a port that is no number from 1 to
+    // 65535, an empty entry of a list), in Connect's words; "" for a setting
+    // Connect would try. For a settings dialog that should not store a
+    // setting that cannot work.
+    static std::string ServerSettingError(std::string_view cServer);
+
     // Settings, read and assigned directly.
     bool lShowMsgs = true;          // progress window and error boxes
     bool lTrace = false;            // write each statement to "trace.log"
@@ -119,6 +127,19 @@ public:
     const std::string& cErrorDetail() const;
 
     bool isDestroyed() const { return destroyed_; }
+
+    // True when the last operation failed after its statement was sent and
+    // its outcome is not known (stopped at the wait limit, or the connection
+    // lost before the answer): the server may have run it. False when the
+    // server refused it, or it was never sent.
+    bool lOutcomeUnknown() const { return lOutcomeUnknown_; }
+
+    // A line the error box shows under the error where the caller knows what
+    // the user can do about it: after a failure with that error number (1146:
+    // the table does not exist), or with number 0 after any failure that has
+    // no line of its own. The line is shown only; cErrorDesc stays the
+    // error's own description.
+    void SetErrorHint(unsigned nNumber, std::string cLine);
 
 private:
     // Tests reach ShowMessage and the message window's name through it.
@@ -147,6 +168,8 @@ private:
     void writeTrace(std::string_view statement) const;
 
     bool lError_ = false;
+    bool lOutcomeUnknown_ = false;
+    std::map<unsigned, std::string> errorHints_;
     std::string cErrorDesc_;
     unsigned nErrorNumber_ = 0;
     std::string cErrorDetail_;

@@ -146,10 +146,28 @@ struct KIVSQL_EXPORT InputField {
 // holds (32,767 UTF-16 units) is shown from its beginning, cannot be edited
 // and is given back as it came; a note below the fields (more rows of 30)
 // names those fields, in the process language.
-KIVSQL_EXPORT std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields);
+//
+// An entry takes a change only when all of it fits (a key, a paste, a drop);
+// otherwise it beeps, keeps what it held and says under the field what was
+// not taken and why. A text entry takes at most its limit of characters, a
+// number entry what its picture allows; there the decimal comma is the
+// point, and a number entry's content is selected when it gets the focus.
+//
+// `check`, when given, is asked on accept with the values the dialog would
+// give: an empty text closes the dialog; any other is shown in an
+// exclamation box and the dialog stays open, holding what was typed, with
+// the focus on field `field` (from 0).
+using InputCheck = std::function<std::string(const std::vector<Value>& values, std::size_t& field)>;
+KIVSQL_EXPORT std::vector<Value> inputDialog(std::string_view title, const std::vector<InputField>& fields,
+                                             const InputCheck& check = {});
+
+// Which button Enter (and a box closed by Esc, for No) answers in a yes/no
+// box. A question whose Yes destroys data keeps the default No.
+enum class DefaultAnswer { No, Yes };
 
 // Modal message boxes; an absent or non-text text or title shows empty.
-KIVSQL_EXPORT bool askYesNo(const Value& text, const Value& title); // question icon; true only for Yes
+// askYesNo: question icon; true only for Yes.
+KIVSQL_EXPORT bool askYesNo(const Value& text, const Value& title, DefaultAnswer answer = DefaultAnswer::No);
 KIVSQL_EXPORT void showInfo(const Value& text, const Value& title);
 KIVSQL_EXPORT void showExclamation(const Value& text, const Value& title);
 
