@@ -351,6 +351,7 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             }
             if (field.masked)
                 edit->setEchoMode(QLineEdit::Password);
+            entry.masked = field.masked;
         }
         // What the entry holds, which is what a later edit is compared with.
         entry.shown = edit->text();
@@ -401,7 +402,11 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
 void InputDialog::refuse(std::size_t field, const QString& candidate)
 {
     const Entry& entry = entries_[field];
-    const QString refused = quotedForNote(insertedPart(entry.taken, candidate));
+    QString inserted = insertedPart(entry.taken, candidate);
+    // A masked entry's characters are not shown in the note either.
+    if (entry.masked)
+        inserted = QString(inserted.size(), QChar(0x25CF));
+    const QString refused = quotedForNote(inserted);
     QString text;
     if (entry.kind == EntryKind::Text)
         text = qText(uiText(TextId::EntryTooLong, utf8Text(refused), std::to_string(entry.limit)));

@@ -59,6 +59,7 @@ private:
         int integerDigits = 0; // a number entry's picture
         int decimals = 0;
         bool absentWhenEmpty = false;
+        bool masked = false;
         QString shown;        // the entry's text as it was first shown
         std::string original; // the text value's own bytes
         QString taken;        // what the entry holds now, as its rule took it

@@ -1,6 +1,7 @@
 // The input dialog as the user meets it: typed into, accepted with the
 // button or Enter, cancelled with the button, Esc or the close box.
 
+#include "guikit/gui_kit_qt.h"
 #include "guikit/input_dialog.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/process_language.h"
@@ -154,18 +155,22 @@ TEST_F(InputDialogTest, TypedAndPastedInputIsTakenWholeOrRefusedWithANote)
     const InputField price{"Price", Value::number(0), Value("999999.99"), false};
     const InputField password{"Password", Value(""), Value::number(1024), true};
     // Gives the field the focus as the Tab key does, then types key by key.
-    const auto keys = [](const QString& typed) {
-        return [typed](QLineEdit* edit) {
-            edit->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
+    const auto focus = [](QLineEdit* edit) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(edit->window()));
+        edit->clearFocus();
+        edit->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    };
+    const auto keys = [focus](const QString& typed) {
+        return [typed, focus](QLineEdit* edit) {
+            focus(edit);
             for (QChar c : typed)
                 QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         };
     };
-    const auto paste = [](const QString& pasted) {
-        return [pasted](QLineEdit* edit) {
-            edit->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
+    const auto paste = [focus](const QString& pasted) {
+        return [pasted, focus](QLineEdit* edit) {
+            focus(edit);
             QGuiApplication::clipboard()->setText(pasted);
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         };
@@ -196,6 +201,13 @@ TEST_F(InputDialogTest, TypedAndPastedInputIsTakenWholeOrRefusedWithANote)
         {"a text too long pasted", text5, paste("abcdefg"), "", "", "\"abcdefg\""},
         {"a text that fits pasted", text5, paste("abcde"), "abcde", "abcde", ""},
         {"a 40-character password pasted", password, paste(long40), long40, long40.toStdString(), ""},
+        // The note never shows a password's characters.
+        {"a password too long pasted",
+         {"Password", Value(""), Value::number(3), true},
+         paste("s3cr3t"),
+         "",
+         "",
+         QString::fromUtf8("\"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,6 +239,8 @@ TEST_F(InputDialogTest, TypingOverANumberReplacesIt)
     const std::vector<Value> result = run({{"Code:", Value::number(51), Value("9999"), false},
                                            {"Price", Value(*Decimal::parse("12.50")), Value("999999.99"), false}},
                                           [](QDialog* dialog) {
+                                              // The first entry has the focus as the dialog opens.
+                                              EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
                                               QCoreApplication::processEvents();
                                               QTest::keyClicks(field(dialog, 1), "7");
                                               QLineEdit* price = field(dialog, 2);
@@ -382,6 +396,27 @@ TEST_F(InputDialogTest, IsLaidOutByRowsOfThirtyPixels)
             dialog->reject();
         });
     }
+}
+
+// The dialog opens on the window that opened it, not in the middle of the
+// screen: over a window moved off centre, centred on that window.
+TEST_F(InputDialogTest, OpensCentredOnTheWindowThatOpenedIt)
+{
+    defineWindow("Main", WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
+    endDefinition("Main");
+    show("Main");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    widget("Main")->move(screen.topLeft() + QPoint(10, 10));
+    QCoreApplication::processEvents();
+    const QRect main = widget("Main")->frameGeometry();
+    QRect dialogAt;
+    run({{"Name", Value(""), Value::number(5), false}}, [&](QDialog* dialog) {
+        dialogAt = dialog->frameGeometry();
+        dialog->reject();
+    });
+    close("Main");
+    EXPECT_LE(std::abs(dialogAt.center().x() - main.center().x()), 1);
+    EXPECT_LE(std::abs(dialogAt.center().y() - main.center().y()), 1);
 }
 
 // A field without a value (a NULL the dialog should not turn into 0 or "")
