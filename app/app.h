@@ -26,10 +26,11 @@ void MAIN_CREATE_TABLE_ACTION();
 void MAIN_TEST_ACTION();
 
 // The stock window `Test` with its grid and five buttons, defined, ended and
-// centred but neither filled nor shown: MAIN_TEST_ACTION's first two steps.
+// centred but neither filled nor shown: MAIN_TEST_ACTION's first two steps
+// (stock_window.cpp).
 void defineStockWindow();
-// The stock window's "Update" button: refresh, select the last row (none when
-// the list is empty), focus the grid.
+// The stock window's "Update" button: the list refresh, then select the last
+// row (none when the list is empty), focus the grid.
 void TEST_RELOAD_ACTION();
 
 // The list refresh: empties Grid_1 of window Test and fills it from the table.

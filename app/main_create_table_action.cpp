@@ -1,20 +1,11 @@
 #include "app.h"
 #include "pending_texts.h"
 #include "scoped_sql.h"
+#include "stock_columns.h"
 
 #include "kivsql/gui_kit.h"
 
 namespace kiv::app {
-
-namespace {
-
-// Sent character for character; no engine or character set is named, so the
-// server's defaults apply.
-constexpr const char* kCreateTable =
-    "CREATE TABLE kivtest (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT UNSIGNED UNIQUE, "
-    "description CHAR(128), location CHAR(128), stock BIGINT UNSIGNED, price DECIMAL(16,2) UNSIGNED )";
-
-} // namespace
 
 void MAIN_CREATE_TABLE_ACTION()
 {
@@ -30,7 +21,7 @@ void MAIN_CREATE_TABLE_ACTION()
         return;
     if (!sql->Exec("DROP TABLE IF EXISTS kivtest"))
         return;
-    if (!sql->Exec(kCreateTable))
+    if (!sql->Exec(stock::kCreateTable))
         return;
     sql.end();
     showDone();

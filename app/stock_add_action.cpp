@@ -45,17 +45,20 @@ void TEST_ADD_ACTION()
         proposal = stock::proposedCode(sql->Area(stock::kTable));
     }
 
-    // The code entry takes four digits, or as many as the proposal has once
-    // the codes passed 9999, so that the proposal is shown and accepted whole.
-    // Description and location take what their CHAR(128) columns hold.
-    const Value textLimit = Value::number(stock::kTextColumnLength);
-    std::vector<gui::InputField> fields{
-        {"Code:", Value(proposal), Value(stock::wholePicture(proposal, 4)), false},
-        {"Description:", Value(std::string()), textLimit, false},
-        {"Location", Value(std::string()), textLimit, false},
-        {"Stock", Value::number(0), Value("9999"), false},
-        {"Price", Value::number(0), Value("999999.99"), false},
-    };
+    // One field per stock column: numbers start at 0, texts empty. The code
+    // entry takes four digits, or as many as the proposal has once the codes
+    // passed 9999, so that the proposal is shown and accepted whole.
+    std::vector<gui::InputField> fields;
+    for (const stock::StockColumn& column : stock::kStockColumns) {
+        const stock::ColumnEntry& entry = column.entry;
+        if (column.field == stock::stockColumn(stock::kCode).field)
+            fields.push_back({std::string(column.label), Value(proposal),
+                              Value(stock::widenedPicture(entry.picture, proposal)), false});
+        else if (!entry.picture.empty())
+            fields.push_back({std::string(column.label), Value::number(0), Value(std::string(entry.picture)), false});
+        else
+            fields.push_back({std::string(column.label), Value(std::string()), Value::number(entry.length), false});
+    }
     // A refused INSERT (a code already used, a value out of range) wrote
     // nothing: the dialog comes back holding what the user typed, to be
     // corrected, until it is stored or the user cancels. One whose outcome
@@ -65,11 +68,8 @@ void TEST_ADD_ACTION()
         if (results.size() != fields.size() || results[0].isAbsent())
             return;
         ColumnMap columns;
-        columns.set("code", results[0]);
-        columns.set("description", results[1]);
-        columns.set("location", results[2]);
-        columns.set("stock", results[3]);
-        columns.set("price", results[4]);
+        for (std::size_t i = 0; i < stock::kStockColumns.size(); ++i)
+            columns.set(std::string(stock::kStockColumns[i].field), results[i]);
         const stock::WriteOutcome outcome = insertItem(std::move(columns));
         if (outcome == stock::WriteOutcome::Done)
             break;

@@ -32,10 +32,9 @@ std::string codeText(const Value& code)
 
 ListCells::ListCells(const WorkArea& area)
 {
-    static constexpr std::array<std::string_view, 5> kNames{"code", "description", "location", "stock", "price"};
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    for (std::size_t i = 0; i < kStockColumns.size(); ++i) {
         Source& source = sources_[i];
-        source.index = area.columnIndex(kNames[i]);
+        source.index = area.columnIndex(kStockColumns[i].field);
         if (source.index < 0)
             continue;
         const auto index = static_cast<std::size_t>(source.index);
@@ -55,7 +54,7 @@ std::string_view ListCells::operator()(const StoredRow& row, unsigned column, st
     const bool isNull = row.nulls[index];
     // A code that shows as a number shows as codeText() writes that number;
     // one beyond a Value shows as the server wrote it, as every cell does.
-    if (column == 0 && source.shape.kind == Kind::Number && !isNull) {
+    if (column == kCode - 1 && source.shape.kind == Kind::Number && !isNull) {
         if (const std::optional<Decimal> number = shownNumber(source.shape, bytes)) {
             spare = codeText(Value(*number));
             return spare;
@@ -85,12 +84,12 @@ Decimal proposedCode(const WorkArea* area)
     return code->withDecimals(0).plus(one).value_or(one);
 }
 
-std::string wholePicture(const Decimal& value, int minimum)
+std::string widenedPicture(std::string_view picture, const Decimal& value)
 {
-    return std::string(static_cast<std::size_t>(std::max(minimum, wholeDigits(value))), '9');
+    const std::size_t point = std::min(picture.find('.'), picture.size());
+    const int digits = std::max(static_cast<int>(point), wholeDigits(value));
+    return std::string(static_cast<std::size_t>(digits), '9') + std::string(picture.substr(point));
 }
-
-std::string pricePicture(const Decimal& value) { return wholePicture(value, 6) + ".99"; }
 
 int textLimit(std::string_view text, int minimum)
 {

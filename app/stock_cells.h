@@ -8,6 +8,7 @@
 #include "kivsql/decimal.h"
 #include "kivsql/value.h"
 #include "kivsql/work_area.h"
+#include "stock_columns.h"
 
 #include <array>
 #include <string>
@@ -22,9 +23,9 @@ namespace kiv::app::stock {
 // code of another kind as its value's text (valueText), "" for NULL.
 std::string codeText(const Value& code);
 
-// The five cells of the list for a row of a work area on kivtest: the code
-// as codeText() gives it, the other four as core's valueText() of their
-// fields (core/field_text.h). The columns are looked up in the area once; a
+// The cells of the list for a row of a work area on kivtest, one per stock
+// column: the code as codeText() gives it, the others as core's valueText()
+// of their fields (core/field_text.h). The columns are looked up in the area once; a
 // cell is then written from the row's stored fields alone, so that the grid,
 // which takes the area's rows over as they were received, can ask for it
 // only when the cell is painted or read, long after the area has closed. A
@@ -33,7 +34,7 @@ class ListCells {
 public:
     explicit ListCells(const WorkArea& area);
 
-    // Cell `column` (0 for the code ... 4 for the price) of a row of the
+    // Cell `column` (0 for the code, in the order of kStockColumns) of a row of the
     // area's fields: a view of the row's bytes, or of `spare` after writing
     // the text there. A CellFormat for the grid.
     std::string_view operator()(const StoredRow& row, unsigned column, std::string& spare) const;
@@ -44,22 +45,17 @@ private:
         FieldShape shape;
     };
 
-    std::array<Source, 5> sources_;
+    std::array<Source, kStockColumns.size()> sources_;
 };
 
 // The code that Add proposes from the current row of the area that holds the
 // highest code: that code + 1; 1 when there is no row, or no row has a code.
 Decimal proposedCode(const WorkArea* area);
 
-// A picture of `digits` 9s, at least `minimum` of them, for a whole-number
-// entry that must show and accept a value of that many digits.
-std::string wholePicture(const Decimal& value, int minimum);
-// "999999.99" widened so that the value's whole digits fit.
-std::string pricePicture(const Decimal& value);
-// Characters the CHAR(128) columns description and location hold, and so
-// their entries take.
-inline constexpr int kTextColumnLength = 128;
-
+// The picture widened so that the value's whole digits fit: an entry must
+// show and accept what the row holds ("9999" for 8, "99999" for 10000,
+// "9999999.99" for 1234567.50).
+std::string widenedPicture(std::string_view picture, const Decimal& value);
 // A text entry's limit in characters (code points): `minimum`, or more when
 // the text is already longer, so that an edit never cuts what the table holds.
 int textLimit(std::string_view text, int minimum);

@@ -32,8 +32,6 @@ std::optional<Decimal> exactNumber(const std::string& cell, int decimals)
 
 Value numberOrAbsent(const std::optional<Decimal>& number) { return number ? Value(*number) : Value(); }
 
-constexpr int kText = stock::kTextColumnLength;
-
 } // namespace
 
 void TEST_MODIFY_ACTION()
@@ -43,28 +41,42 @@ void TEST_MODIFY_ACTION()
         return;
     const int row = item->row;
     const std::string& code = item->code;
-    Value description = textOrAbsent(trimmed(stock::cell(row, stock::kDescription)));
-    const Value location = textOrAbsent(trimmed(stock::cell(row, stock::kLocation)));
-    const std::optional<Decimal> stockCount = exactNumber(trimmed(stock::cell(row, stock::kStock)), 0);
-    const std::optional<Decimal> price = exactNumber(trimmed(stock::cell(row, stock::kPrice)), 2);
+
+    // One field per column Modify may change, from the row's cell. Every
+    // entry is at least as wide as what the row holds, so that nothing shown
+    // is cut (rows written by other programs, or raised by "Price 10%+"); a
+    // text longer than any entry holds is shown but takes no edit. A number
+    // the entry cannot show exactly is not shown at all.
+    std::vector<gui::InputField> fields;
+    std::vector<std::string_view> columnNames;
+    for (std::size_t i = 0; i < stock::kStockColumns.size(); ++i) {
+        const stock::StockColumn& column = stock::kStockColumns[i];
+        if (!column.editable)
+            continue;
+        const std::string text = trimmed(stock::cell(row, static_cast<stock::Column>(i + 1)));
+        const std::string_view picture = column.entry.picture;
+        if (picture.empty()) {
+            fields.push_back({std::string(column.label), textOrAbsent(text),
+                              Value::number(stock::textLimit(text, column.entry.length)), false});
+        } else {
+            const std::size_t point = picture.find('.');
+            const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+            const std::optional<Decimal> number = exactNumber(text, decimals);
+            fields.push_back({std::string(column.label), numberOrAbsent(number),
+                              Value(stock::widenedPicture(picture, number.value_or(Decimal()))), false});
+        }
+        columnNames.push_back(column.field);
+    }
 
     // Cancelling gives every field absent, and so would accepting a dialog
     // whose fields all had no value and stayed empty. A row with nothing to
-    // show therefore gets an empty description text instead, which tells the
-    // two apart; left empty, it is left out below like an absent one.
-    const bool nothingShown = description.isAbsent() && location.isAbsent() && !stockCount && !price;
+    // show therefore gets an empty first text instead, which tells the two
+    // apart; left empty, it is left out below like an absent one.
+    const bool nothingShown =
+        std::all_of(fields.begin(), fields.end(), [](const gui::InputField& field) { return field.value.isAbsent(); });
     if (nothingShown)
-        description = Value(std::string());
+        fields.front().value = Value(std::string());
 
-    // Every entry is at least as wide as what the row holds, so that nothing
-    // shown is cut (rows written by other programs, or raised by "Price
-    // 10%+"); a text longer than any entry holds is shown but takes no edit.
-    const std::vector<gui::InputField> fields{
-        {"Description:", description, Value::number(stock::textLimit(description.textOrEmpty(), kText)), false},
-        {"Location", location, Value::number(stock::textLimit(location.textOrEmpty(), kText)), false},
-        {"Stock", numberOrAbsent(stockCount), Value(stock::wholePicture(stockCount.value_or(Decimal()), 4)), false},
-        {"Price", numberOrAbsent(price), Value(stock::pricePicture(price.value_or(Decimal()))), false},
-    };
     // What the dialog shows: the row's values, and after a refused UPDATE
     // what the user typed, for correction, until it is stored or cancelled.
     // What is written is always compared with the row as it was listed.
@@ -82,11 +94,10 @@ void TEST_MODIFY_ACTION()
         // left alone, a NULL left empty and a text too long to edit are left out.
         // No code: an item keeps its code for good. The texts are what the user
         // typed, so a leading "@" is part of them, not an expression.
-        static constexpr std::array<const char*, 4> kColumns{"description", "location", "stock", "price"};
         ColumnMap columns;
-        for (std::size_t i = 0; i < kColumns.size(); ++i)
+        for (std::size_t i = 0; i < columnNames.size(); ++i)
             if (results[i] != fields[i].value)
-                columns.set(kColumns[i], results[i]);
+                columns.set(std::string(columnNames[i]), results[i]);
         // With nothing to write the server is not asked; the action still ends
         // as every accepted edit does.
         if (columns.empty())

@@ -1,9 +1,15 @@
 #pragma once
 
-// The stock window as its actions see it: the names of the window, its grid
-// and the table it lists, the grid's columns, the selected row and the item
-// it shows, and the boxes that end an action on it.
+// The stock window: its definition (the grid made from the stock columns,
+// stock_columns.h, and the buttons of the table below), and the window as its
+// actions see it: the names of the window, its grid and the table it lists,
+// the selected row and the item it shows, and the boxes that end an action
+// on it.
 
+#include "app.h"
+#include "stock_columns.h"
+
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +20,27 @@ inline constexpr std::string_view kWindow = "Test";
 inline constexpr std::string_view kGrid = "Grid_1";
 inline constexpr std::string_view kTable = "kivtest";
 
-// Grid columns, from 1 as the grid counts them.
-enum Column { kCode = 1, kDescription, kLocation, kStock, kPrice };
+// A button of the stock window: its control name, caption, place (row and
+// column in the client area; every button is 100 by 28) and handler.
+struct StockButton {
+    std::string_view name;
+    std::string_view caption;
+    int row = 0;
+    int column = 0;
+    void (*handler)() = nullptr;
+};
+
+// "Update" runs TEST_RELOAD_ACTION (refresh, then select the last row); the
+// list refresh itself, which every record action runs after its change, is
+// TEST_UPDATE_ACTION (stock_update_action.cpp).
+inline constexpr StockButton kUpdateButton{"UPDATE", "Update", 10, 620, TEST_RELOAD_ACTION};
+inline constexpr StockButton kDeleteButton{"DELETE", "Delete", 460, 240, TEST_DELETE_ACTION};
+inline constexpr StockButton kAddButton{"ADD", "Add", 460, 20, TEST_ADD_ACTION};
+inline constexpr StockButton kModifyButton{"MODIFY", "Modify", 460, 130, TEST_MODIFY_ACTION};
+inline constexpr StockButton kPricePlusButton{"PRICEPLUS", "Price 10%+", 460, 350, TEST_PRICEPLUS_ACTION};
+// In the order of definition, which is the tab order after the grid.
+inline constexpr std::array<const StockButton*, 5> kStockButtons{&kUpdateButton, &kDeleteButton, &kAddButton,
+                                                                 &kModifyButton, &kPricePlusButton};
 
 // Grid access on the stock window.
 int selectedRow();

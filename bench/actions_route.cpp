@@ -1,54 +1,55 @@
 #include "actions_route.h"
 
+#include "stock_window.h"
+
 #include <stdexcept>
+#include <string_view>
 
 namespace kiv::bench {
 
-const char* actionKey(StockAction action)
+namespace {
+
+// One row per action: its key in the reports, the button that does it (the
+// stock window's own table gives the name and caption of its buttons; the
+// main window's "Test Library" opens the list) and its label in the report.
+struct ActionRow {
+    StockAction action;
+    const char* key;
+    std::string_view button;
+    std::string_view label;
+};
+
+constexpr ActionRow kActionRows[] = {
+    {StockAction::OpenList, "open", "TEST", "Open list (Test Library)"},
+    {StockAction::Add, "add", app::stock::kAddButton.name, app::stock::kAddButton.caption},
+    {StockAction::Modify, "modify", app::stock::kModifyButton.name, app::stock::kModifyButton.caption},
+    {StockAction::Delete, "delete", app::stock::kDeleteButton.name, app::stock::kDeleteButton.caption},
+    {StockAction::PricePlus, "priceplus", app::stock::kPricePlusButton.name, app::stock::kPricePlusButton.caption},
+    {StockAction::Update, "update", app::stock::kUpdateButton.name, app::stock::kUpdateButton.caption},
+};
+
+const ActionRow& rowOf(StockAction action)
 {
-    switch (action) {
-    case StockAction::OpenList: return "open";
-    case StockAction::Add: return "add";
-    case StockAction::Modify: return "modify";
-    case StockAction::Delete: return "delete";
-    case StockAction::PricePlus: return "priceplus";
-    case StockAction::Update: return "update";
-    }
-    return "";
+    for (const ActionRow& row : kActionRows)
+        if (row.action == action)
+            return row;
+    throw std::logic_error("an action without a row");
 }
 
-const char* actionButton(StockAction action)
-{
-    switch (action) {
-    case StockAction::OpenList: return "TEST";
-    case StockAction::Add: return "ADD";
-    case StockAction::Modify: return "MODIFY";
-    case StockAction::Delete: return "DELETE";
-    case StockAction::PricePlus: return "PRICEPLUS";
-    case StockAction::Update: return "UPDATE";
-    }
-    return "";
-}
+} // namespace
 
-const char* actionLabel(StockAction action)
-{
-    switch (action) {
-    case StockAction::OpenList: return "Open list (Test Library)";
-    case StockAction::Add: return "Add";
-    case StockAction::Modify: return "Modify";
-    case StockAction::Delete: return "Delete";
-    case StockAction::PricePlus: return "Price 10%+";
-    case StockAction::Update: return "Update";
-    }
-    return "";
-}
+const char* actionKey(StockAction action) { return rowOf(action).key; }
+
+// The texts of the table are literals of the program: each ends in a NUL.
+const char* actionButton(StockAction action) { return rowOf(action).button.data(); }
+
+const char* actionLabel(StockAction action) { return rowOf(action).label.data(); }
 
 StockAction actionFromKey(const std::string& key)
 {
-    for (StockAction action : {StockAction::OpenList, StockAction::Add, StockAction::Modify, StockAction::Delete,
-                               StockAction::PricePlus, StockAction::Update})
-        if (key == actionKey(action))
-            return action;
+    for (const ActionRow& row : kActionRows)
+        if (key == row.key)
+            return row.action;
     throw std::runtime_error("unknown action " + key);
 }
 

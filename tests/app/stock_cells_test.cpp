@@ -54,10 +54,10 @@ TEST(StockGrid, CodeTextKeepsEveryCodeAddressable)
 TEST(StockGrid, EntriesAreWideEnoughForWhatTheyShow)
 {
     using namespace kiv::app::stock;
-    EXPECT_EQ(wholePicture(number("8"), 4), "9999");
-    EXPECT_EQ(wholePicture(number("10000"), 4), "99999");
-    EXPECT_EQ(pricePicture(number("12.50")), "999999.99");
-    EXPECT_EQ(pricePicture(number("1234567.50")), "9999999.99");
+    EXPECT_EQ(widenedPicture("9999", number("8")), "9999");
+    EXPECT_EQ(widenedPicture("9999", number("10000")), "99999");
+    EXPECT_EQ(widenedPicture("999999.99", number("12.50")), "999999.99");
+    EXPECT_EQ(widenedPicture("999999.99", number("1234567.50")), "9999999.99");
     EXPECT_EQ(textLimit("Bolt", 32), 32);
     EXPECT_EQ(textLimit(std::string(40, 'x'), 32), 40);
     EXPECT_EQ(textLimit("\xC3\xA9\xC3\xA9", 1), 2) << "two characters of two bytes each";
