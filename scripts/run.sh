@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and starts KIV SQL Test in the caller's current directory, where the
-# program keeps its settings files (sql.server.dat, sql.user.dat,
-# sql.database.dat, sql.password.dat).
+# Builds the program (its own target only) and starts it in the caller's
+# current directory, where the program keeps its settings files
+# (sql.server.dat, sql.user.dat, sql.database.dat, sql.password.dat).
 #
 # Without settings files, it sets up a private MariaDB server for this user
 # (data under ${XDG_DATA_HOME:-~/.local/share}/kivsqltest, unix socket only),
@@ -21,7 +21,14 @@ if [ -n "${KIVSQL_PROGRAM:-}" ]; then
 else
   build=${BUILD_DIR:-build}
   [[ $build == /* ]] || build=$root/$build
-  BUILD_DIR=$build "$root/scripts/build.sh"
+  # The program alone: the tests and benchmarks are scripts/test.sh's.
+  if [ ! -x "$build/app/kivsqltest" ]; then
+    echo "Building KIV SQL Test (the first build takes about $((4 * 2 / $(nproc) + 1)) minutes on $(nproc) cores; later ones only rebuild what changed)..." >&2
+  else
+    echo "Building KIV SQL Test (what changed since the last build)..." >&2
+  fi
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target kivsqltest -j"$(nproc)"
   program=$build/app/kivsqltest
 fi
 

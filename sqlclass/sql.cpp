@@ -318,6 +318,14 @@ int SQL::CloseAreas()
     return count;
 }
 
+SQL::~SQL()
+{
+    try {
+        Destroy();
+    } catch (...) { // NOLINT(bugprone-empty-catch): a destructor never throws; the process goes on
+    }
+}
+
 void SQL::Destroy()
 {
     if (!ready())

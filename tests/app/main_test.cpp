@@ -108,6 +108,31 @@ int runMainUntilItsWindowCloses()
     return shown ? code : 99;
 }
 
+// Asked from a shell without a display, the program says what it is and
+// which version, and ends with 0 without opening a window.
+TEST(StartUp, HelpAndVersionAnswerOnTheTerminalWithoutADisplay)
+{
+    struct Case {
+        const char* argument;
+        const char* begins;
+    };
+    const Case cases[] = {{"--help", "Usage: kivsqltest"}, {"-h", "Usage: kivsqltest"}, {"--version", "kivsqltest "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + KIV_PROGRAM
+                                    + "' " + c.argument + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
+    }
+}
+
 TEST(StartUp, MainEndsWithCodeZeroWhenTheMainWindowCloses)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

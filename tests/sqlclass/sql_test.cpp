@@ -1190,4 +1190,24 @@ TEST_F(SqlTest, DestroyedObjectFailsSafely)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sql_items"), "0");
 }
 
+// An object that goes out of scope without Destroy (a library user forgot
+// it, or an exception passed) ends what Destroy ends: its work area is
+// closed and its connection is no longer open in the driver.
+TEST_F(SqlTest, AnObjectLeftWithoutDestroyClosesItsAreaAndConnection)
+{
+    int connection = 0;
+    {
+        SQL sql;
+        sql.New();
+        sql.lShowMsgs = false;
+        ASSERT_TRUE(connectTo(sql));
+        ASSERT_TRUE(sql.Select("SELECT 1 AS one", "forgotten"));
+        connection = kiv::sqltab::currentConnection();
+        ASSERT_TRUE(kiv::sqltab::isConnected(connection));
+        ASSERT_NE(kiv::sqltab::areaOfAlias("forgotten"), 0);
+    }
+    EXPECT_EQ(kiv::sqltab::areaOfAlias("forgotten"), 0);
+    EXPECT_FALSE(kiv::sqltab::isConnected(connection));
+}
+
 } // namespace

@@ -24,6 +24,15 @@ namespace kiv {
 
 class KIVSQL_EXPORT SQL {
 public:
+    SQL() = default;
+    // Ends what Destroy ends (the object's work areas, then its connection)
+    // when the caller did not: an object that goes out of scope leaves
+    // nothing open. Never throws.
+    ~SQL();
+    // One object, one connection: a copy would close the other's connection.
+    SQL(const SQL&) = delete;
+    SQL& operator=(const SQL&) = delete;
+
     // Makes the object ready: members at their defaults, the catalogue of the
     // process language (English when the language is none of the twelve),
     // the shared message window present. Returns the object itself.
