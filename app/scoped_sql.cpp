@@ -2,6 +2,7 @@
 
 #include "app.h"
 
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
 #include <exception>
@@ -51,7 +52,7 @@ void ScopedSql::end() noexcept
             sql_.Disconnect();
     } catch (const std::exception& error) {
         if (std::uncaught_exceptions() == 0)
-            gui::fatalError(std::string("Unhandled error: ") + error.what());
+            gui::fatalError(text(TextId::UnhandledError, error.what()));
     }
 }
 

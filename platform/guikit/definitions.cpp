@@ -1,3 +1,4 @@
+#include "core/text_table.h"
 #include "guikit/grid_model.h"
 #include "guikit/gui_kit_qt.h"
 #include "guikit/kit_state.h"
@@ -39,9 +40,9 @@ void runCallback(const std::function<void()>& callback)
     try {
         callback();
     } catch (const std::exception& error) {
-        fatalError(std::string("Unhandled error: ") + error.what());
+        fatalError(text(TextId::UnhandledError, error.what()));
     } catch (...) {
-        fatalError("Unhandled error of unknown kind");
+        fatalError(text(TextId::UnhandledErrorOfUnknownKind));
     }
 }
 

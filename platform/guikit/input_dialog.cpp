@@ -1,5 +1,6 @@
 #include "guikit/input_dialog.h"
 
+#include "core/text_table.h"
 #include "guikit/kit_state.h"
 #include "guikit/qt_text.h"
 #include "guikit/window_loops.h"
@@ -151,23 +152,19 @@ QString fieldName(const std::string& label)
 }
 
 // Tells the user why the entries of those fields take no typing and what
-// becomes of their texts, in the language of the buttons beside it.
-QString tooLongNote(const QStringList& names, bool spanish)
+// becomes of their texts, in the language of the buttons beside it. Every
+// language writes the labels first, then a colon and the reason (the table
+// test holds it to that), so that without a label the reason stands alone.
+QString tooLongNote(const QStringList& names)
 {
-    const bool one = names.size() == 1;
-    QString why;
-    if (spanish)
-        why = one ? QString::fromUtf8("texto demasiado largo para editarlo aqu\u00ed; se conserva tal como est\u00e1.")
-                  : QString::fromUtf8(
-                      "textos demasiado largos para editarlos aqu\u00ed; se conservan tal como est\u00e1n.");
-    else
-        why = one ? QStringLiteral("too long to edit here; it is kept as it is.")
-                  : QStringLiteral("too long to edit here; they are kept as they are.");
     QStringList named = names;
     named.removeAll(QString());
-    if (named.isEmpty())
-        return why.left(1).toUpper() + why.mid(1);
-    return named.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+    const std::string_view pattern =
+        textIn(names.size() == 1 ? TextId::KeptTooLongOne : TextId::KeptTooLongMany, processLanguage());
+    if (!named.isEmpty())
+        return qText(filledText(pattern, {named.join(QStringLiteral(", ")).toStdString()}));
+    const QString why = qText(pattern.substr(pattern.find(':') + 1)).trimmed();
+    return why.left(1).toUpper() + why.mid(1);
 }
 
 } // namespace
@@ -179,7 +176,6 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     setWindowTitle(qText(title));
     setModal(true);
 
-    const bool spanish = isLanguage(processLanguage(), "ES");
     QStringList tooLong;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const InputField& field = fields[i];
@@ -252,7 +248,7 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     // The note takes rows of its own below the fields, as many as its lines need.
     int rows = static_cast<int>(fields.size());
     if (!tooLong.isEmpty()) {
-        auto* note = new QLabel(tooLongNote(tooLong, spanish), this);
+        auto* note = new QLabel(tooLongNote(tooLong), this);
         note->setObjectName(QStringLiteral("note"));
         note->setWordWrap(true);
         const int height = std::max(kRowHeight, note->heightForWidth(kNoteWidth));
@@ -261,11 +257,11 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     }
 
     const int buttonRow = kFirstRow + kRowStep * rows + 5;
-    auto* accept = new QPushButton(spanish ? QStringLiteral("Aceptar") : QStringLiteral("Ok"), this);
+    auto* accept = new QPushButton(qText(text(TextId::ButtonAccept)), this);
     accept->setObjectName(QStringLiteral("accept"));
     accept->setGeometry(kWidth / 2 - kButtonWidth - 10, buttonRow, kButtonWidth, kButtonHeight);
     accept->setDefault(true);
-    auto* cancel = new QPushButton(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(qText(text(TextId::ButtonCancel)), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setGeometry(kWidth / 2 + 10, buttonRow, kButtonWidth, kButtonHeight);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,6 +1,7 @@
 #include "sqltab/mysql_work_area.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 
 #include <mysql.h>
 
@@ -95,7 +96,7 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL_RES* resul
             // BIT (bytes, not digits), GEOMETRY (binary shapes), the untyped
             // column of a bare NULL and any type added later: no kind of value
             // holds them faithfully, and none has an empty value to give.
-            throw OpenError("Invalid field type");
+            throw OpenError(text(TextId::InvalidFieldType));
         }
         indexOfName_.try_emplace(column.name, columns_.size());
         columns_.push_back(std::move(column));

@@ -247,8 +247,11 @@ TEST_F(InputDialogTest, ButtonCaptionsFollowTheProcessLanguage)
     };
     // The language of an id is the code it begins with, case counting, as
     // the SQL class's catalogue reads it.
-    const Case cases[] = {{"ES", "Aceptar", "Cancelar"},    {"EN", "Ok", "Cancel"}, {"DE", "Ok", "Cancel"},
-                          {"ES_MX", "Aceptar", "Cancelar"}, {"es", "Ok", "Cancel"}, {"E", "Ok", "Cancel"}};
+    // The captions are those of Qt's own standard buttons in the language,
+    // so that a dialog and a message box beside it say the same.
+    const Case cases[] = {{"ES", "Aceptar", "Cancelar"}, {"EN", "Ok", "Cancel"},     {"DE", "OK", "Abbrechen"},
+                          {"FR", "OK", "Annuler"},       {"HU", "OK", "M\u00e9gse"}, {"ES_MX", "Aceptar", "Cancelar"},
+                          {"es", "Ok", "Cancel"},        {"E", "Ok", "Cancel"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         setProcessLanguage(c.language);
@@ -627,6 +630,9 @@ TEST_F(InputDialogTest, ANoteNamesTheTextsTooLongInTheProcessLanguage)
          QString::fromUtf8("Description, Notes: textos demasiado largos para editarlos aqu\u00ed; se conservan tal "
                            "como est\u00e1n.")},
         {"EN", {false, true, false}, QStringLiteral("Location: too long to edit here; it is kept as it is.")},
+        {"DE",
+         {false, true, true},
+         QString::fromUtf8("Location, Notes: zu lang, um hier bearbeitet zu werden; die Texte bleiben, wie sie sind.")},
         {"es",
          {true, true, true},
          QStringLiteral("Description, Location, Notes: too long to edit here; they are kept as they are.")},
