@@ -58,6 +58,9 @@ enum class TextId {
     AliasInUse,
     NotConnected,
     InvalidFieldType,
+    NoFieldNumber,         // %1: number, %2: alias
+    NoFieldNamed,          // %1: name, %2: alias
+    NumberOutOfRange,      // %1: the number as the server sent it, %2: field name
     DecimalSign,           // the one character between whole seconds and tenths
     ServerBracketUnclosed, // %1: the server as written
     ServerNoAddress,       // %1: the server as written
@@ -105,6 +108,17 @@ enum class TextId {
     ProgramErrorTitle,
     UnhandledError, // %1: what the exception said
     UnhandledErrorOfUnknownKind,
+    // What a program did wrong in defining or using its windows: names stay as written.
+    WindowAlreadyDefined,  // %1: window
+    SecondMainWindow,      // %1: window
+    WindowNotDefined,      // %1: window
+    ControlNotDefined,     // %1: control, %2: window
+    ControlAlreadyDefined, // %1: control, %2: window
+    ControlOfOtherKind,    // %1: control, %2: window, %3: its kind, %4: the kind asked for
+    KindButton,
+    KindLabel,
+    KindGrid,
+    GridItemCount, // %1: grid, %2: window, %3: texts given, %4: columns
 
     // The program's.
     ItemHasNoCode,

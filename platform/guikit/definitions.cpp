@@ -64,10 +64,10 @@ void defineWindow(std::string_view name, WindowKind kind, std::string_view capti
                   int height, std::optional<Rgb> background)
 {
     if (registry().findWindow(name))
-        fatalError("Window '" + std::string(name) + "' is already defined");
+        fatalError(text(TextId::WindowAlreadyDefined, name));
     KitWindow* main = registry().mainWindow();
     if (kind == WindowKind::Main && main)
-        fatalError("Window '" + std::string(name) + "': there is already a main window");
+        fatalError(text(TextId::SecondMainWindow, name));
 
     // Without a main window an owned window stands alone rather than failing.
     auto* window = new KitWindow(kind, kind == WindowKind::Main ? nullptr : main);

@@ -162,7 +162,7 @@ PackedRows MysqlWorkArea::takeRows()
 
 void MysqlWorkArea::throwNoField(std::size_t index) const
 {
-    throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
+    throw std::out_of_range(text(TextId::NoFieldNumber, std::to_string(index), alias_));
 }
 
 const std::string& MysqlWorkArea::columnName(std::size_t index) const { return column(index).name; }
@@ -181,7 +181,7 @@ Value MysqlWorkArea::field(std::string_view name) const
 {
     const auto found = indexOfName_.find(name);
     if (found == indexOfName_.end())
-        throw std::out_of_range("No field " + std::string(name) + " in work area " + alias_);
+        throw std::out_of_range(text(TextId::NoFieldNamed, name, alias_));
     return field(found->second);
 }
 
@@ -197,8 +197,7 @@ Value MysqlWorkArea::field(std::size_t index) const
     // more than 38 digits, has none; giving 0 or NULL instead would be a
     // wrong value that looks right.
     if (!value)
-        throw std::range_error("Number " + std::string(fields_[index]) + " of field " + col.name
-                               + " is out of the driver's range");
+        throw std::range_error(text(TextId::NumberOutOfRange, fields_[index], col.name));
     return std::move(*value);
 }
 

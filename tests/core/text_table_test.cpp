@@ -38,28 +38,46 @@ std::vector<std::string> placeholders(std::string_view text)
     return found;
 }
 
-// Where a language's text is the English one, byte for byte, on purpose.
-// Only the catalogue's entries: they are fixed texts of the system, and
-// these languages have always kept them in English (the parameter names
-// cTable, aHash, cWhere and the SQL keywords in them are the same in every
-// language). Every other text of a language is its own.
+// Where a language's text is the English one, byte for byte, on purpose:
+// the catalogue's entries that these languages have always kept in English
+// (fixed texts of the system; the parameter names cTable, aHash, cWhere and
+// the SQL keywords in them are the same in every language), and a word the
+// two languages share. Every other text of a language is its own.
 const std::set<std::pair<std::string_view, TextId>> kKeptInEnglish = {
-    {"PT", TextId::CatalogueInsertHash},       {"DE", TextId::CatalogueInsertTable},
-    {"DE", TextId::CatalogueInsertHash},       {"DE", TextId::CatalogueDeleteTable},
-    {"DE", TextId::CatalogueDeleteWhere},      {"DE", TextId::CatalogueUpdateTable},
-    {"DE", TextId::CatalogueUpdateWhere},      {"DE", TextId::CatalogueShowMessageParam},
-    {"NL", TextId::CatalogueInsertTable},      {"NL", TextId::CatalogueInsertHash},
-    {"NL", TextId::CatalogueUpdateHash},       {"SV", TextId::CatalogueInsertTable},
-    {"SV", TextId::CatalogueInsertHash},       {"SV", TextId::CatalogueDeleteTable},
-    {"SV", TextId::CatalogueDeleteWhere},      {"SV", TextId::CatalogueUpdateHash},
-    {"SV", TextId::CatalogueShowMessageParam}, {"DA", TextId::CatalogueInsertTable},
-    {"DA", TextId::CatalogueInsertHash},       {"DA", TextId::CatalogueDeleteTable},
-    {"DA", TextId::CatalogueShowMessageParam}, {"FI", TextId::CatalogueInsertTable},
-    {"FI", TextId::CatalogueInsertHash},       {"FI", TextId::CatalogueShowMessageParam},
-    {"NO", TextId::CatalogueInsertTable},      {"NO", TextId::CatalogueInsertHash},
-    {"NO", TextId::CatalogueDeleteWhere},      {"NO", TextId::CatalogueUpdateTable},
-    {"NO", TextId::CatalogueShowMessageParam}, {"HU", TextId::CatalogueInsertTable},
-    {"HU", TextId::CatalogueInsertHash},       {"HU", TextId::CatalogueDeleteWhere},
+    {"PT", TextId::CatalogueInsertHash},
+    {"DE", TextId::CatalogueInsertTable},
+    {"DE", TextId::CatalogueInsertHash},
+    {"DE", TextId::CatalogueDeleteTable},
+    {"DE", TextId::CatalogueDeleteWhere},
+    {"DE", TextId::CatalogueUpdateTable},
+    {"DE", TextId::CatalogueUpdateWhere},
+    {"DE", TextId::CatalogueShowMessageParam},
+    {"NL", TextId::CatalogueInsertTable},
+    {"NL", TextId::CatalogueInsertHash},
+    {"NL", TextId::CatalogueUpdateHash},
+    {"SV", TextId::CatalogueInsertTable},
+    {"SV", TextId::CatalogueInsertHash},
+    {"SV", TextId::CatalogueDeleteTable},
+    {"SV", TextId::CatalogueDeleteWhere},
+    {"SV", TextId::CatalogueUpdateHash},
+    {"SV", TextId::CatalogueShowMessageParam},
+    {"DA", TextId::CatalogueInsertTable},
+    {"DA", TextId::CatalogueInsertHash},
+    {"DA", TextId::CatalogueDeleteTable},
+    {"DA", TextId::CatalogueShowMessageParam},
+    {"FI", TextId::CatalogueInsertTable},
+    {"FI", TextId::CatalogueInsertHash},
+    {"FI", TextId::CatalogueShowMessageParam},
+    {"NO", TextId::CatalogueInsertTable},
+    {"NO", TextId::CatalogueInsertHash},
+    {"NO", TextId::CatalogueDeleteWhere},
+    {"NO", TextId::CatalogueUpdateTable},
+    {"NO", TextId::CatalogueShowMessageParam},
+    {"HU", TextId::CatalogueInsertTable},
+    {"HU", TextId::CatalogueInsertHash},
+    {"HU", TextId::CatalogueDeleteWhere},
+    // A word that is the same in both languages.
+    {"NL", TextId::KindLabel},
 };
 
 TEST(TextTable, HoldsTheTwelveLanguagesInTheCataloguesOrder)
