@@ -58,9 +58,10 @@ enum class TextId {
     AliasInUse,
     NotConnected,
     InvalidFieldType,
-    NoFieldNumber,         // %1: number, %2: alias
-    NoFieldNamed,          // %1: name, %2: alias
-    NumberOutOfRange,      // %1: the number as the server sent it, %2: field name
+    NoFieldNumber,    // %1: number, %2: alias
+    NoFieldNamed,     // %1: name, %2: alias
+    NumberOutOfRange, // %1: the number as the server sent it, %2: field name
+    RowTooBig,
     DecimalSign,           // the one character between whole seconds and tenths
     ServerBracketUnclosed, // %1: the server as written
     ServerNoAddress,       // %1: the server as written
@@ -119,6 +120,8 @@ enum class TextId {
     KindLabel,
     KindGrid,
     GridItemCount, // %1: grid, %2: window, %3: texts given, %4: columns
+    GridWithoutFormat,
+    GridTooManyRows,
 
     // The program's.
     ItemHasNoCode,
