@@ -22,8 +22,9 @@ using Block = std::array<Entry, kTextCount>;
 // as the catalogue has always had them, English words included. Placeholders
 // are %1, %2, ... in any order; a caption the program never translates
 // ("Create Table", "Set Connection Params") stays as it is inside every
-// language's sentence. Quotation marks are the language's own where it has
-// them.
+// language's sentence. What the user wrote (a server, a description) is
+// quoted as the language usually quotes it in such a text: straight marks,
+// or its own where those are the rule (« » in French, „ “ in German).
 
 // English (EN)
 constexpr Block kEnglish = {{
@@ -392,11 +393,11 @@ constexpr Block kPortuguese = {{
     {TextId::ItemNotFound, "Artigo não encontrado: pode ter sido alterado ou eliminado por outro utilizador."},
     {TextId::SettingNotSavedTo, "Não foi possível guardar o parâmetro em %1: %2"},
     {TextId::UnknownError, "Erro desconhecido"},
-    {TextId::LinkToDirectory, "A ligação leva a um diretório, não a um ficheiro"},
-    {TextId::LinkToFifo, "A ligação leva a um FIFO, não a um ficheiro"},
-    {TextId::LinkToSocket, "A ligação leva a um socket, não a um ficheiro"},
-    {TextId::LinkToDevice, "A ligação leva a um dispositivo, não a um ficheiro"},
-    {TextId::LinkToNoFile, "A ligação não leva a um ficheiro"},
+    {TextId::LinkToDirectory, "A ligação simbólica leva a um diretório, não a um ficheiro"},
+    {TextId::LinkToFifo, "A ligação simbólica leva a um FIFO, não a um ficheiro"},
+    {TextId::LinkToSocket, "A ligação simbólica leva a um socket, não a um ficheiro"},
+    {TextId::LinkToDevice, "A ligação simbólica leva a um dispositivo, não a um ficheiro"},
+    {TextId::LinkToNoFile, "A ligação simbólica não leva a um ficheiro"},
     {TextId::EntryWholeNumber, "%1 não foi aceite: este campo aceita um número inteiro de até %2 algarismos."},
     {TextId::EntryDecimalNumber,
      "%1 não foi aceite: este campo aceita um número de até %2 algarismos e %3 casas decimais."},

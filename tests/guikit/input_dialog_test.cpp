@@ -672,4 +672,35 @@ TEST_F(InputDialogTest, ANoteNamesTheTextsTooLongInTheProcessLanguage)
     }
 }
 
+// A field without a label leaves nothing to name: the note is the reason
+// alone, begun with a capital, in every language's words.
+TEST_F(InputDialogTest, ANoteWithoutLabelsIsTheReasonAlone)
+{
+    const std::string tooLong(40000, 'x');
+    struct Case {
+        const char* language;
+        int fields;
+        QString note;
+    };
+    const Case cases[] = {
+        {"EN", 1, QStringLiteral("Too long to edit here; it is kept as it is.")},
+        {"FR", 2,
+         QString::fromUtf8("Textes trop longs pour \u00eatre modifi\u00e9s ici ; ils sont conserv\u00e9s tels quels.")},
+        {"FI", 1, QString::fromUtf8("Liian pitk\u00e4 muokattavaksi t\u00e4ss\u00e4; teksti s\u00e4ilyy ennallaan.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setProcessLanguage(c.language);
+        const std::vector<InputField> fields(static_cast<std::size_t>(c.fields),
+                                             {"  ", Value(tooLong), Value::number(32), false});
+        QString shown;
+        run(fields, [&](QDialog* dialog) {
+            if (auto* note = dialog->findChild<QLabel*>(QStringLiteral("note")))
+                shown = note->text();
+            dialog->reject();
+        });
+        EXPECT_EQ(shown, c.note);
+    }
+}
+
 } // namespace
