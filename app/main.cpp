@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/process_language.h"
 
@@ -41,7 +42,7 @@ int MAIN(int argc, char** argv)
     } catch (const std::exception& error) {
         gui::fatalError(error.what());
     } catch (...) {
-        gui::fatalError("Unknown error");
+        gui::fatalError(text(TextId::UnknownError));
     }
     return 0;
 }

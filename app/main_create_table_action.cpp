@@ -1,8 +1,8 @@
 #include "app.h"
-#include "pending_texts.h"
 #include "scoped_sql.h"
 #include "stock_columns.h"
 
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
 namespace kiv::app {
@@ -12,7 +12,7 @@ void MAIN_CREATE_TABLE_ACTION()
     // Asked before anything is sent: there is no statement to count the rows
     // that would go, so the line says that all of them do. Enter answers No.
     const std::string question = "Create table 'kivtest' on database '" + connectionSettings().database + "'?\n\n"
-                                 + pendingText(PendingText::CreateTableLoses);
+                                 + text(TextId::CreateTableLoses);
     if (!gui::askYesNo(Value(question), Value("Confirm"), gui::DefaultAnswer::No))
         return;
 

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/sql.h"
 
@@ -59,7 +60,7 @@ void MAIN_SETCON_ACTION()
             continue;
         if (!failures.empty())
             failures += '\n';
-        failures += "The setting could not be saved to " + std::string(file.name) + ": " + reason;
+        failures += text(TextId::SettingNotSavedTo, file.name, reason);
     }
     if (!failures.empty())
         gui::showExclamation(Value(failures), Value(std::string()));

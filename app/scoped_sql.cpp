@@ -1,8 +1,8 @@
 #include "scoped_sql.h"
 
 #include "app.h"
-#include "pending_texts.h"
 
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
 #include <exception>
@@ -28,9 +28,9 @@ ScopedSql::ScopedSql(Ending ending) : ending_(ending)
     constexpr unsigned kNoSuchTable = 1146;
     constexpr unsigned kAnyFailure = 0;
     if (settingsAreUnset())
-        sql_.SetErrorHint(kAnyFailure, pendingText(PendingText::NoSettings));
+        sql_.SetErrorHint(kAnyFailure, text(TextId::NoSettings));
     else
-        sql_.SetErrorHint(kNoSuchTable, pendingText(PendingText::TableMissing));
+        sql_.SetErrorHint(kNoSuchTable, text(TextId::TableMissing));
 }
 
 void ScopedSql::sendExpressions() { sql_.cNoQuoteChar = marker_; }
@@ -61,7 +61,7 @@ void ScopedSql::end() noexcept
             sql_.Disconnect();
     } catch (const std::exception& error) {
         if (std::uncaught_exceptions() == 0)
-            gui::fatalError(std::string("Unhandled error: ") + error.what());
+            gui::fatalError(text(TextId::UnhandledError, error.what()));
     }
 }
 

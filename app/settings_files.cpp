@@ -1,6 +1,7 @@
 #include "settings_files.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,17 +106,18 @@ bool readLink(const std::string& path, std::string& content)
     return true;
 }
 
-const char* kindOf(mode_t mode)
+// Why the end of a link is no place for a setting.
+std::string notAFile(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "a directory";
+        return text(TextId::LinkToDirectory);
     if (S_ISFIFO(mode))
-        return "a FIFO";
+        return text(TextId::LinkToFifo);
     if (S_ISSOCK(mode))
-        return "a socket";
+        return text(TextId::LinkToSocket);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "something that is not a file";
+        return text(TextId::LinkToDevice);
+    return text(TextId::LinkToNoFile);
 }
 
 // Where the new content of a settings file goes: users keep a settings file
@@ -141,7 +143,7 @@ bool settingTarget(const std::string& fileName, std::string& target, std::string
             // link only a file is.
             if (links == 0 || S_ISREG(info.st_mode))
                 return true;
-            reason = std::string("The link leads to ") + kindOf(info.st_mode) + ", not to a file";
+            reason = notAFile(info.st_mode);
             return false;
         }
         if (links == kMaxLinks) {

@@ -1,10 +1,10 @@
 #include "app.h"
-#include "pending_texts.h"
 #include "scoped_sql.h"
 #include "stock_item.h"
 #include "stock_window.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
 namespace kiv::app {
@@ -23,7 +23,7 @@ void TEST_DELETE_ACTION()
     // Enter answers No.
     const std::string question =
         "Sure?\n\n"
-        + pendingText(PendingText::DeleteLoses, trimmed(code), trimmed(stock::cell(row, stock::kDescription)));
+        + text(TextId::DeleteLoses, trimmed(code), trimmed(stock::cell(row, stock::kDescription)));
     if (!gui::askYesNo(Value(question), Value("Delete"), gui::DefaultAnswer::No))
         return;
     bool deleted = false;

@@ -1,6 +1,7 @@
 #include "stock_window.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
 #include <vector>
@@ -37,7 +38,7 @@ bool isAddressable(std::string_view codeText)
 {
     if (!isBlank(codeText))
         return true;
-    gui::showInfo(Value("This item has no code and cannot be changed here."), Value(std::string()));
+    gui::showInfo(Value(text(TextId::ItemHasNoCode)), Value(std::string()));
     return false;
 }
 
@@ -64,10 +65,6 @@ void selectRow(int row)
     gui::setFocus(kWindow, kGrid);
 }
 
-void showNotFound()
-{
-    gui::showExclamation(Value("Item not found: it may have been changed or deleted by another user."),
-                         Value(std::string()));
-}
+void showNotFound() { gui::showExclamation(Value(text(TextId::ItemNotFound)), Value(std::string())); }
 
 } // namespace kiv::app::stock

@@ -1,7 +1,7 @@
 #pragma once
 
 // The SQL class's message catalogue: 14 texts in each of twelve languages,
-// held as UTF-8.
+// held as UTF-8, served from the table of texts (core/text_table.h).
 
 #include <array>
 #include <string_view>
@@ -32,8 +32,10 @@ struct Notes {
     std::string_view outcomeUnknown;
     // A deadlock or a cluster's certification conflict: rolled back.
     std::string_view conflict;
-    // A cluster node that cannot take statements now.
+    // A cluster node that cannot take statements now, after a write.
     std::string_view notReady;
+    // The same after a read: the server cannot answer.
+    std::string_view notAnswering;
 };
 const Notes& notesOrEnglish(std::string_view language);
 

@@ -83,6 +83,20 @@ bool holdsBackslash(const ColumnMap& columns)
     return false;
 }
 
+// Whether a statement given as text only reads (its first word is one of
+// the server's reading statements), so that the line under a refusal speaks
+// of answering rather than of changes.
+bool onlyReads(std::string_view statement)
+{
+    const std::string_view text = strippedView(statement);
+    const std::size_t end = text.find_first_of(" \t\r\n(");
+    const std::string_view first = text.substr(0, end);
+    for (std::string_view reading : {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "WITH", "VALUES", "TABLE"})
+        if (sameName(first, reading))
+            return true;
+    return false;
+}
+
 } // namespace
 
 SQL& SQL::New()
@@ -150,7 +164,7 @@ bool SQL::Select(std::string_view query, std::string_view alias)
         // The driver's one raised error; it leaves no area open.
         lError_ = true;
         nErrorNumber_ = error.number();
-        cErrorDesc_ = withNote(error.description(), nErrorNumber_, false);
+        cErrorDesc_ = withNote(error.description(), nErrorNumber_, false, /*read=*/true);
     } catch (const std::exception& error) {
         // Anything else raised while opening (memory for the alias or the
         // driver's tables) is trapped and reported the same way: the driver
@@ -261,7 +275,8 @@ bool SQL::run(std::string_view statement)
     if (!lError_)
         cErrorDesc_.clear();
     else
-        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_, lOutcomeUnknown_);
+        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_,
+                               lOutcomeUnknown_, onlyReads(statement));
     // `statement` may view the buffer: empty it only now.
     cCommandBuffer->clear();
     if (lShowMsgs)
@@ -436,7 +451,7 @@ void SQL::SetErrorHint(unsigned nNumber, std::string cLine) { errorHints_[nNumbe
 
 std::string SQL::ServerSettingError(std::string_view cServer) { return sqltab::serverSettingError(cServer); }
 
-std::string SQL::withNote(std::string description, unsigned number, bool outcomeUnknown) const
+std::string SQL::withNote(std::string description, unsigned number, bool outcomeUnknown, bool read) const
 {
     // The server's numbers: a deadlock, which is also how a cluster reports a
     // certification conflict (rolled back either way), and a cluster node
@@ -451,7 +466,7 @@ std::string SQL::withNote(std::string description, unsigned number, bool outcome
     else if (number == kDeadlock)
         note = notes.conflict;
     else if (number == kNodeNotReady || description.find("Primary Component") != std::string::npos)
-        note = notes.notReady;
+        note = read ? notes.notAnswering : notes.notReady;
     if (!note.empty())
         description.append("\n").append(note);
     return description;

@@ -1,5 +1,7 @@
 #include "core/packed_rows.h"
 
+#include "core/text_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -53,7 +55,7 @@ unsigned char* putLength(unsigned char* out, unsigned long length)
 unsigned char* PackedRows::reserve(std::size_t bytes)
 {
     if (bytes >= kMaxRowBytes)
-        throw std::length_error("row of 1 GiB or more");
+        throw std::length_error(text(TextId::RowTooBig));
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
         Chunk chunk;
         chunk.memory = mapNextChunk(chunks_.empty() ? 0 : chunks_.back().capacity, bytes);

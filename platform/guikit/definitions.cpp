@@ -1,3 +1,4 @@
+#include "core/text_table.h"
 #include "guikit/grid_model.h"
 #include "guikit/gui_kit_qt.h"
 #include "guikit/kit_state.h"
@@ -39,9 +40,9 @@ void runCallback(const std::function<void()>& callback)
     try {
         callback();
     } catch (const std::exception& error) {
-        fatalError(std::string("Unhandled error: ") + error.what());
+        fatalError(text(TextId::UnhandledError, error.what()));
     } catch (...) {
-        fatalError("Unhandled error of unknown kind");
+        fatalError(text(TextId::UnhandledErrorOfUnknownKind));
     }
 }
 
@@ -63,10 +64,10 @@ void defineWindow(std::string_view name, WindowKind kind, std::string_view capti
                   int height, std::optional<Rgb> background)
 {
     if (registry().findWindow(name))
-        fatalError("Window '" + std::string(name) + "' is already defined");
+        fatalError(text(TextId::WindowAlreadyDefined, name));
     KitWindow* main = registry().mainWindow();
     if (kind == WindowKind::Main && main)
-        fatalError("Window '" + std::string(name) + "': there is already a main window");
+        fatalError(text(TextId::SecondMainWindow, name));
 
     // Without a main window an owned window stands alone rather than failing.
     auto* window = new KitWindow(kind, kind == WindowKind::Main ? nullptr : main);

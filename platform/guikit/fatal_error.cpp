@@ -1,5 +1,6 @@
 #include "guikit/fatal_error.h"
 
+#include "core/text_table.h"
 #include "guikit/kit_state.h"
 #include "guikit/message_boxes.h"
 #include "guikit/qt_text.h"
@@ -128,7 +129,7 @@ void fatalError(std::string_view text)
     KitState& state = kitState();
     if (!state.fatalErrorBoxOpen && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         state.fatalErrorBoxOpen = true;
-        runMessageBox(QMessageBox::Critical, QStringLiteral("Program Error"), qText(text), QMessageBox::Ok);
+        runMessageBox(QMessageBox::Critical, qText(kiv::text(TextId::ProgramErrorTitle)), qText(text), QMessageBox::Ok);
     }
     std::_Exit(1);
 }

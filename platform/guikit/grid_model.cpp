@@ -1,5 +1,6 @@
 #include "guikit/grid_model.h"
 
+#include "core/text_table.h"
 #include "guikit/qt_text.h"
 
 #include <QMetaObject>
@@ -52,11 +53,11 @@ void GridModel::takeRows(PackedRows rows, unsigned fieldCount, CellFormat format
 {
     // Without a format the run would be taken for rows of texts.
     if (!format)
-        throw std::invalid_argument("rows taken over without a cell format");
+        throw std::invalid_argument(text(TextId::GridWithoutFormat));
     if (rows.empty())
         return;
     if (rows.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - stored_))
-        throw std::length_error("more grid rows than a view can count");
+        throw std::length_error(text(TextId::GridTooManyRows));
     flush();
     const int count = static_cast<int>(rows.size());
     beginInsertRows(QModelIndex(), stored_, stored_ + count - 1);

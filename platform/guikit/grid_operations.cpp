@@ -1,3 +1,4 @@
+#include "core/text_table.h"
 #include "guikit/grid_model.h"
 #include "guikit/grid_take_rows.h"
 #include "guikit/kit_state.h"
@@ -34,8 +35,8 @@ void addGridRow(std::string_view window, std::string_view grid, const std::strin
     // fills slow; the model queues one announcement for all of them.
     GridModel& model = gridModel(registry().control(window, grid, ControlKind::Grid));
     if (static_cast<int>(count) != model.columnCount())
-        fatalError("AddItem on grid '" + std::string(grid) + "' of window '" + std::string(window) + "' with "
-                   + std::to_string(count) + " texts for " + std::to_string(model.columnCount()) + " columns");
+        fatalError(
+            text(TextId::GridItemCount, grid, window, std::to_string(count), std::to_string(model.columnCount())));
     model.appendRow(texts, count);
 }
 

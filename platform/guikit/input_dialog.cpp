@@ -1,5 +1,6 @@
 #include "guikit/input_dialog.h"
 
+#include "core/text_table.h"
 #include "guikit/kit_state.h"
 #include "guikit/message_boxes.h"
 #include "guikit/qt_text.h"
@@ -22,32 +23,6 @@
 namespace kiv::gui {
 
 namespace {
-
-// TEMPORARY until the text table lands.
-enum class TextId { EntryTooLong, EntryWholeNumber, EntryDecimalNumber };
-std::string uiText(TextId id, const std::string& a, const std::string& b, const std::string& c = {})
-{
-    const bool es = isLanguage(processLanguage(), "ES");
-    std::string t;
-    switch (id) {
-    case TextId::EntryTooLong:
-        t = es ? "No se ha aceptado %1: este campo admite como m\u00e1ximo %2 caracteres."
-               : "%1 was not taken: this field holds at most %2 characters.";
-        break;
-    case TextId::EntryWholeNumber:
-        t = es ? "No se ha aceptado %1: este campo admite un n\u00famero entero de hasta %2 cifras."
-               : "%1 was not taken: this field takes a whole number of up to %2 digits.";
-        break;
-    case TextId::EntryDecimalNumber:
-        t = es ? "No se ha aceptado %1: este campo admite un n\u00famero de hasta %2 cifras y %3 decimales."
-               : "%1 was not taken: this field takes a number of up to %2 digits and %3 decimals.";
-        break;
-    }
-    for (auto [k, v] : {std::pair<std::string, std::string>{"%1", a}, {"%2", b}, {"%3", c}})
-        if (auto at = t.find(k); at != std::string::npos)
-            t.replace(at, 2, v);
-    return t;
-}
 
 constexpr int kLabelColumn = 10;
 constexpr int kLabelWidth = 105;
@@ -232,23 +207,19 @@ QString fieldName(const std::string& label)
 }
 
 // Tells the user why the entries of those fields take no typing and what
-// becomes of their texts, in the language of the buttons beside it.
-QString tooLongNote(const QStringList& names, bool spanish)
+// becomes of their texts, in the language of the buttons beside it. Every
+// language writes the labels first, then a colon and the reason (the table
+// test holds it to that), so that without a label the reason stands alone.
+QString tooLongNote(const QStringList& names)
 {
-    const bool one = names.size() == 1;
-    QString why;
-    if (spanish)
-        why = one ? QString::fromUtf8("texto demasiado largo para editarlo aqu\u00ed; se conserva tal como est\u00e1.")
-                  : QString::fromUtf8(
-                      "textos demasiado largos para editarlos aqu\u00ed; se conservan tal como est\u00e1n.");
-    else
-        why = one ? QStringLiteral("too long to edit here; it is kept as it is.")
-                  : QStringLiteral("too long to edit here; they are kept as they are.");
     QStringList named = names;
     named.removeAll(QString());
-    if (named.isEmpty())
-        return why.left(1).toUpper() + why.mid(1);
-    return named.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+    const std::string_view pattern =
+        textIn(names.size() == 1 ? TextId::KeptTooLongOne : TextId::KeptTooLongMany, processLanguage());
+    if (!named.isEmpty())
+        return qText(filledText(pattern, {named.join(QStringLiteral(", ")).toStdString()}));
+    const QString why = qText(pattern.substr(pattern.find(':') + 1)).trimmed();
+    return why.left(1).toUpper() + why.mid(1);
 }
 
 // What a refused change would have put into the entry that held `taken`:
@@ -285,7 +256,6 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     setModal(true);
     check_ = std::move(check);
 
-    const bool spanish = isLanguage(processLanguage(), "ES");
     QStringList tooLong;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const InputField& field = fields[i];
@@ -375,7 +345,7 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     // The note takes rows of its own below the fields, as many as its lines need.
     int rows = static_cast<int>(fields.size());
     if (!tooLong.isEmpty()) {
-        auto* note = new QLabel(tooLongNote(tooLong, spanish), this);
+        auto* note = new QLabel(tooLongNote(tooLong), this);
         note->setObjectName(QStringLiteral("note"));
         note->setWordWrap(true);
         const int height = std::max(kRowHeight, note->heightForWidth(kNoteWidth));
@@ -384,11 +354,11 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
     }
 
     const int buttonRow = kFirstRow + kRowStep * rows + 5;
-    auto* accept = new QPushButton(spanish ? QStringLiteral("Aceptar") : QStringLiteral("Ok"), this);
+    auto* accept = new QPushButton(qText(text(TextId::ButtonAccept)), this);
     accept->setObjectName(QStringLiteral("accept"));
     accept->setGeometry(kWidth / 2 - kButtonWidth - 10, buttonRow, kButtonWidth, kButtonHeight);
     accept->setDefault(true);
-    auto* cancel = new QPushButton(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(qText(text(TextId::ButtonCancel)), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setGeometry(kWidth / 2 + 10, buttonRow, kButtonWidth, kButtonHeight);
     connect(accept, &QPushButton::clicked, this, &InputDialog::accept);
@@ -407,16 +377,16 @@ void InputDialog::refuse(std::size_t field, const QString& candidate)
     if (entry.masked)
         inserted = QString(inserted.size(), QChar(0x25CF));
     const QString refused = quotedForNote(inserted);
-    QString text;
+    std::string note;
     if (entry.kind == EntryKind::Text)
-        text = qText(uiText(TextId::EntryTooLong, utf8Text(refused), std::to_string(entry.limit)));
+        note = text(TextId::EntryTooLong, utf8Text(refused), std::to_string(entry.limit));
     else if (entry.decimals == 0)
-        text = qText(uiText(TextId::EntryWholeNumber, utf8Text(refused), std::to_string(entry.integerDigits)));
+        note = text(TextId::EntryWholeNumber, utf8Text(refused), std::to_string(entry.integerDigits));
     else
-        text = qText(uiText(TextId::EntryDecimalNumber, utf8Text(refused), std::to_string(entry.integerDigits),
-                            std::to_string(entry.decimals)));
+        note = text(TextId::EntryDecimalNumber, utf8Text(refused), std::to_string(entry.integerDigits),
+                    std::to_string(entry.decimals));
     QApplication::beep();
-    showNote(field, text);
+    showNote(field, qText(note));
 }
 
 void InputDialog::showNote(std::size_t field, const QString& text)

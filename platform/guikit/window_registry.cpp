@@ -1,6 +1,7 @@
 #include "guikit/window_registry.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 #include "guikit/kit_window.h"
 
 #include <QApplication>
@@ -11,24 +12,14 @@ namespace kiv::gui {
 
 namespace {
 
-std::string quoted(std::string_view name)
-{
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
-    // "'" + std::string at -O2.
-    std::string text(1, '\'');
-    text.append(name);
-    text += '\'';
-    return text;
-}
-
-const char* kindName(ControlKind kind)
+TextId kindName(ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::Button: return "button";
-    case ControlKind::Label: return "label";
-    case ControlKind::Grid: return "grid";
+    case ControlKind::Button: return TextId::KindButton;
+    case ControlKind::Label: return TextId::KindLabel;
+    case ControlKind::Grid: break;
     }
-    return "control";
+    return TextId::KindGrid;
 }
 
 } // namespace
@@ -56,7 +47,7 @@ WindowEntry& WindowRegistry::window(std::string_view name)
 {
     WindowEntry* entry = findWindow(name);
     if (!entry)
-        fatalError("Window " + quoted(name) + " is not defined");
+        fatalError(text(TextId::WindowNotDefined, name));
     return *entry;
 }
 
@@ -65,7 +56,7 @@ ControlEntry& WindowRegistry::control(std::string_view window, std::string_view 
     this->window(window);
     ControlEntry* entry = findControl(window, control);
     if (!entry)
-        fatalError("Control " + quoted(control) + " of window " + quoted(window) + " is not defined");
+        fatalError(text(TextId::ControlNotDefined, control, window));
     return *entry;
 }
 
@@ -73,8 +64,7 @@ ControlEntry& WindowRegistry::control(std::string_view window, std::string_view 
 {
     ControlEntry& entry = this->control(window, control);
     if (entry.kind != kind)
-        fatalError("Control " + quoted(control) + " of window " + quoted(window) + " is a " + kindName(entry.kind)
-                   + ", not a " + kindName(kind));
+        fatalError(text(TextId::ControlOfOtherKind, control, window, text(kindName(entry.kind)), text(kindName(kind))));
     return entry;
 }
 
@@ -93,7 +83,7 @@ ControlEntry& WindowRegistry::addControl(WindowEntry& window, std::string_view n
 {
     for (const ControlEntry& existing : window.controls)
         if (existing.widget && sameName(existing.name, name))
-            fatalError("Control " + quoted(name) + " of window " + quoted(window.name) + " is already defined");
+            fatalError(text(TextId::ControlAlreadyDefined, name, window.name));
     window.controls.push_back(ControlEntry{std::string(name), kind, widget});
     return window.controls.back();
 }

@@ -1,5 +1,6 @@
 #include "sqltab/bounded_wait.h"
 
+#include "core/text_table.h"
 #include "sqltab/connect_attempt.h"
 #include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
@@ -289,8 +290,8 @@ std::string description(Ending ending)
 {
     switch (ending) {
     case Ending::Finished: return {};
-    case Ending::Stopped: return driverText(DriverText::StoppedAfter, secondsText(limit()));
-    case Ending::MayStillRun: return driverText(DriverText::MayStillRunAfter, secondsText(limit()));
+    case Ending::Stopped: return text(TextId::StoppedAfter, secondsText(limit()));
+    case Ending::MayStillRun: return text(TextId::MayStillRunAfter, secondsText(limit()));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "sqltab/connect_attempt.h"
 
+#include "core/text_table.h"
 #include "sqltab/bounded_wait.h"
 #include "sqltab/driver_texts.h"
 
@@ -315,16 +316,16 @@ std::string tlsFailure(const Login& how, const std::string& reason)
     const ClientOptions& options = how.options;
     std::string asked;
     if (!options.sslCa.empty())
-        asked = driverText(DriverText::SignedByCaFile, options.sslCa);
+        asked = text(TextId::SignedByCaFile, options.sslCa);
     else if (!options.sslCapath.empty())
-        asked = driverText(DriverText::SignedByCaDirectory, options.sslCapath);
+        asked = text(TextId::SignedByCaDirectory, options.sslCapath);
     else if (options.verifyServerCert)
-        asked = driverText(DriverText::SignedBySystemCa);
+        asked = text(TextId::SignedBySystemCa);
     if (options.verifyServerCert)
-        asked += driverText(DriverText::IssuedForHost, how.host);
+        asked += text(TextId::IssuedForHost, how.host);
     if (asked.empty())
         return reason;
-    return reason + driverText(DriverText::OptionFilesAskFor, asked);
+    return reason + text(TextId::OptionFilesAskFor, asked);
 }
 
 } // namespace
@@ -344,7 +345,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         std::thread([job] { Attempt(job).run(); }).detach();
     } catch (const std::system_error&) {
         result.errorNumber = CR_OUT_OF_MEMORY;
-        result.errorText = driverText(DriverText::OutOfMemory);
+        result.errorText = text(TextId::OutOfMemory);
         return result;
     }
     const bool ended = bounded::waitWithWindows(
@@ -363,7 +364,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         if (job->inLibrary >= 0)
             ::shutdown(job->inLibrary, SHUT_RDWR);
         result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(bound));
+        result.errorText = text(TextId::NoAnswerWithin, secondsText(bound));
         return result;
     }
     result.errorNumber = job->errorNumber;
@@ -374,7 +375,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         return result;
     case Outcome::NoTls:
         result.errorNumber = CR_SSL_CONNECTION_ERROR;
-        result.errorText = driverText(DriverText::NoTlsOffered);
+        result.errorText = text(TextId::NoTlsOffered);
         return result;
     case Outcome::Underway:
     case Outcome::GaveUp:
@@ -382,9 +383,9 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     }
     if (result.errorNumber == CR_PLUGIN_NOT_ALLOWED) {
         // The library's own text names the wrong login.
-        result.errorText = driverText(DriverText::PasswordNeedsTls);
+        result.errorText = text(TextId::PasswordNeedsTls);
     } else if (result.errorNumber == CR_OUT_OF_MEMORY && job->errorText.empty()) {
-        result.errorText = driverText(DriverText::OutOfMemory);
+        result.errorText = text(TextId::OutOfMemory);
     } else if (result.errorNumber == CR_SSL_CONNECTION_ERROR) {
         result.errorText = tlsFailure(login, job->errorText);
     } else {
@@ -395,7 +396,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     if (job->outcome == Outcome::GaveUp || job->ranOutOfTime) {
         if (result.errorNumber == 0)
             result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(bound))
+        result.errorText = text(TextId::NoAnswerWithin, secondsText(bound))
                            + (result.errorText.empty() ? std::string() : " (" + result.errorText + ")");
     }
     return result;

@@ -1,6 +1,7 @@
 #include "sqltab/mysql_work_area.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 
 #include <mysql.h>
 
@@ -95,7 +96,7 @@ MysqlWorkArea::MysqlWorkArea(std::string alias, int connection, MYSQL_RES* resul
             // BIT (bytes, not digits), GEOMETRY (binary shapes), the untyped
             // column of a bare NULL and any type added later: no kind of value
             // holds them faithfully, and none has an empty value to give.
-            throw OpenError("Invalid field type");
+            throw OpenError(text(TextId::InvalidFieldType));
         }
         indexOfName_.try_emplace(column.name, columns_.size());
         columns_.push_back(std::move(column));
@@ -161,7 +162,7 @@ PackedRows MysqlWorkArea::takeRows()
 
 void MysqlWorkArea::throwNoField(std::size_t index) const
 {
-    throw std::out_of_range("No field number " + std::to_string(index) + " in work area " + alias_);
+    throw std::out_of_range(text(TextId::NoFieldNumber, std::to_string(index), alias_));
 }
 
 const std::string& MysqlWorkArea::columnName(std::size_t index) const { return column(index).name; }
@@ -180,7 +181,7 @@ Value MysqlWorkArea::field(std::string_view name) const
 {
     const auto found = indexOfName_.find(name);
     if (found == indexOfName_.end())
-        throw std::out_of_range("No field " + std::string(name) + " in work area " + alias_);
+        throw std::out_of_range(text(TextId::NoFieldNamed, name, alias_));
     return field(found->second);
 }
 
@@ -196,8 +197,7 @@ Value MysqlWorkArea::field(std::size_t index) const
     // more than 38 digits, has none; giving 0 or NULL instead would be a
     // wrong value that looks right.
     if (!value)
-        throw std::range_error("Number " + std::string(fields_[index]) + " of field " + col.name
-                               + " is out of the driver's range");
+        throw std::range_error(text(TextId::NumberOutOfRange, fields_[index], col.name));
     return std::move(*value);
 }
 

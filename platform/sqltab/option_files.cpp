@@ -1,6 +1,7 @@
 #include "sqltab/option_files.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -367,7 +368,10 @@ std::string valueOf(std::string_view raw)
     return value;
 }
 
-std::string where(const std::string& path, int line) { return path + ", line " + std::to_string(line); }
+std::string where(const std::string& path, int line)
+{
+    return kiv::text(TextId::OptionFileLine, path, std::to_string(line));
+}
 
 void setError(ClientOptions& options, std::string text)
 {
@@ -388,15 +392,15 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
             names += (i ? ", " : "") + std::string(found.candidates[i]->name);
         if (found.candidates.size() > 5)
             names += ", ...";
-        return "\"" + line.name + "\" is ambiguous: it could be " + names;
+        return kiv::text(TextId::OptionAmbiguous, line.name, names);
     }
     if (!found.option) {
         // Unknown under loose- only earns a warning from the client.
         if (found.loose)
             return {};
-        std::string reason = "\"" + line.name + "\" is not an option of the MariaDB command-line client";
+        std::string reason = kiv::text(TextId::OptionUnknown, line.name);
         if (line.name.starts_with("-"))
-            reason += " (option files name options without leading dashes)";
+            reason += kiv::text(TextId::OptionWithoutDashes);
         return reason;
     }
     std::optional<std::string> value = line.value;
@@ -413,37 +417,34 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
     std::optional<bool> on;
     std::optional<unsigned long long> number;
     switch (option.takes) {
-    case Takes::Nothing: return value ? name + " takes no value" : std::string();
+    case Takes::Nothing: return value ? kiv::text(TextId::OptionTakesNoValue, name) : std::string();
     case Takes::Stop:
         if (value)
-            return name + " takes no value";
-        return name + " makes the MariaDB command-line client show its " + std::string(option.name)
-               + " and stop without connecting";
-    case Takes::Debug:
-        return found.loose ? std::string()
-                           : name + " stops the MariaDB command-line client, which is built without debugging";
+            return kiv::text(TextId::OptionTakesNoValue, name);
+        return kiv::text(TextId::OptionShowsAndStops, name, option.name);
+    case Takes::Debug: return found.loose ? std::string() : kiv::text(TextId::OptionNeedsDebugging, name);
     case Takes::OptionalText: return {};
     case Takes::Text:
         if (!value)
-            return name + " needs a value";
+            return kiv::text(TextId::OptionNeedsValue, name);
         break;
     case Takes::Protocol:
         if (!value)
-            return name + " needs a value";
+            return kiv::text(TextId::OptionNeedsValue, name);
         if (!isClientProtocol(*value))
-            return describe({name, value}) + ": the protocol is TCP, SOCKET or PIPE";
+            return kiv::text(TextId::OptionProtocol, describe({name, value}));
         return {};
     case Takes::Switch: on = switchValue(value); break;
     case Takes::Number:
         if (!value)
-            return name + " needs a value";
+            return kiv::text(TextId::OptionNeedsValue, name);
         number = clientNumber(*value);
         if (!number) {
             if (option.name == "port")
-                return name + " must be a number from 1 to 65535";
+                return kiv::text(TextId::OptionPortRange, name);
             if (option.name == "connect-timeout")
-                return name + " must be a whole number of seconds";
-            return describe({name, value}) + " is not a number";
+                return kiv::text(TextId::OptionWholeSeconds, name);
+            return kiv::text(TextId::OptionNotNumber, describe({name, value}));
         }
         break;
     }
@@ -452,7 +453,7 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
         // The client would warn and switch it off: whatever was meant, it
         // was not that, and off is the unsafe reading.
         if (!on)
-            return describe({name, value}) + ": not 1, 0, on, off, true or false";
+            return kiv::text(TextId::OptionNotSwitch, describe({name, value}));
         if (option.name == "ssl")
             options.ssl = *on;
         else
@@ -460,7 +461,7 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
     } else if (option.name == "port") {
         // The client would connect to the port modulo 65536.
         if (*number > 65535)
-            return name + " must be a number from 1 to 65535";
+            return kiv::text(TextId::OptionPortRange, name);
         // 0 is the client's way of saying "the default port".
         if (*number == 0)
             options.port.reset();
@@ -558,52 +559,52 @@ public:
         };
         if (name.size() >= kMaxNameBytes) {
             if (need == Need::Required)
-                fail("the name is too long");
+                fail(kiv::text(TextId::OptionFileNameTooLong));
             return;
         }
         if (++filesRead_ > kMaxFilesRead)
-            return fail("more than " + std::to_string(kMaxFilesRead) + " option files read; includes that repeat?");
+            return fail(kiv::text(TextId::OptionFilesRepeat, std::to_string(kMaxFilesRead)));
         // O_NONBLOCK: a FIFO would otherwise hold the connect until some other
         // process wrote to it.
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             if (need == Need::Required)
-                fail(std::string("cannot be read: ") + std::strerror(errno));
+                fail(kiv::text(TextId::OptionFileUnreadable, std::strerror(errno)));
             return;
         }
         FileCloser closer{fd};
         struct stat info {};
         if (::fstat(fd, &info) != 0)
-            return fail(std::string("cannot be read: ") + std::strerror(errno));
+            return fail(kiv::text(TextId::OptionFileUnreadable, std::strerror(errno)));
         // The client reads a directory as an empty file. Named as the one
         // file to read, it is refused: whatever the user meant it to say is
         // not there.
         if (S_ISDIR(info.st_mode)) {
             if (need == Need::Required)
-                fail("a directory, not an option file");
+                fail(kiv::text(TextId::OptionFileIsDirectory));
             return;
         }
         // The client would wait on it for ever.
         if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
-            return fail("a pipe, not an option file");
+            return fail(kiv::text(TextId::OptionFileIsPipe));
         // Anyone could have written it: the client ignores it, with a warning.
         if (S_ISREG(info.st_mode) && (info.st_mode & S_IWOTH))
             return;
         if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) >= kMaxFileBytes)
-            return fail("1 MiB or more, too big for an option file");
+            return fail(kiv::text(TextId::OptionFileTooBig));
         // Read in steps, on the heap: includes nest, and files are small.
         std::string text;
         for (std::size_t size = 0;;) {
             if (size == kMaxFileBytes)
-                return fail("1 MiB or more, too big for an option file");
+                return fail(kiv::text(TextId::OptionFileTooBig));
             text.resize(std::min(size + 65536, kMaxFileBytes));
             const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return fail("cannot be read without waiting");
+                return fail(kiv::text(TextId::OptionFileWouldWait));
             if (got < 0)
-                return fail(std::string("cannot be read: ") + std::strerror(errno));
+                return fail(kiv::text(TextId::OptionFileUnreadable, std::strerror(errno)));
             if (got == 0) {
                 text.resize(size);
                 break;
@@ -612,7 +613,7 @@ public:
         }
         bytesRead_ += text.size();
         if (bytesRead_ > kMaxTotalBytes)
-            return fail("more than 16 MiB of option files read; includes that repeat?");
+            return fail(kiv::text(TextId::OptionFilesTooMuch));
         readText(text, path, depth);
     }
 
@@ -656,7 +657,7 @@ private:
                 const std::string target(withoutTrailingSpace(withoutLeadingSpace(directive.substr(keyword.size()))));
                 const std::string at = where(path, lineNumber);
                 if (target.empty())
-                    return setError(options_, at + ": !" + std::string(keyword) + " names nothing");
+                    return setError(options_, at + ": " + kiv::text(TextId::OptionIncludeNamesNothing, keyword));
                 if (keyword == "includedir")
                     readDirectory(target, depth + 1, at);
                 else
@@ -668,7 +669,7 @@ private:
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos)
-                return setError(options_, where(path, lineNumber) + ": a group line without \"]\"");
+                return setError(options_, where(path, lineNumber) + ": " + kiv::text(TextId::OptionGroupUnclosed));
             // Blanks after the name do not count; blanks before it do.
             const std::string_view name = withoutTrailingSpace(line.substr(1, close - 1));
             foundGroup = true;
@@ -677,10 +678,9 @@ private:
             return;
         }
         if (!foundGroup) {
-            std::string reason = "an option before the first [group]";
+            std::string reason = kiv::text(TextId::OptionBeforeGroup);
             if (lineNumber == 1 && raw.starts_with("\xEF\xBB\xBF"))
-                reason += " (the file starts with a UTF-8 byte-order mark, which the MariaDB command-line client "
-                          "takes for one)";
+                reason += kiv::text(TextId::OptionByteOrderMark);
             return setError(options_, where(path, lineNumber) + ": " + reason);
         }
         if (!inGroup)
@@ -691,8 +691,8 @@ private:
         if (equals != std::string_view::npos)
             option.value = valueOf(withoutLeadingSpace(text.substr(equals + 1)));
         if (options_.lines.size() == kMaxOptionLines)
-            return setError(options_, where(path, lineNumber) + ": more than " + std::to_string(kMaxOptionLines)
-                                          + " option lines read; includes that repeat?");
+            return setError(options_, where(path, lineNumber) + ": "
+                                          + kiv::text(TextId::OptionLinesRepeat, std::to_string(kMaxOptionLines)));
         options_.lines.push_back(option);
         if (const std::string refusal = applyOption(option, options_); !refusal.empty())
             setError(options_, where(path, lineNumber) + ": " + refusal);
@@ -705,7 +705,8 @@ private:
         std::vector<std::string> names;
         DIR* dir = ::opendir(directory.c_str());
         if (!dir)
-            return setError(options_, at + ": the directory " + directory + " cannot be read: " + std::strerror(errno));
+            return setError(options_,
+                            at + ": " + kiv::text(TextId::OptionDirectoryUnreadable, directory, std::strerror(errno)));
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name.size() >= 4 && name.substr(name.size() - 4) == ".cnf")

@@ -1,6 +1,7 @@
 #include "sqltab/server_list.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 
 namespace kiv::sqltab {
 
@@ -23,8 +24,6 @@ bool parsePort(std::string_view digits, unsigned& port)
     return true;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // One entry, already trimmed and not empty; false with `error` set when it
 // cannot be used.
 bool parseEntry(std::string_view text, ServerEntry& entry, std::string& error)
@@ -36,18 +35,18 @@ bool parseEntry(std::string_view text, ServerEntry& entry, std::string& error)
     if (text.front() == '[') {
         const std::size_t close = text.find(']');
         if (close == std::string_view::npos) {
-            error = "Server " + quoted(text) + ": the \"[\" has no \"]\"";
+            error = kiv::text(TextId::ServerBracketUnclosed, text);
             return false;
         }
         host = text.substr(1, close - 1);
         const std::string_view rest = text.substr(close + 1);
         if (host.empty()) {
-            error = "Server " + quoted(text) + ": no address between \"[\" and \"]\"";
+            error = kiv::text(TextId::ServerNoAddress, text);
             return false;
         }
         if (!rest.empty()) {
             if (rest.front() != ':') {
-                error = "Server " + quoted(text) + ": only \":port\" may follow \"]\"";
+                error = kiv::text(TextId::ServerOnlyPortAfter, text);
                 return false;
             }
             port = rest.substr(1);
@@ -61,17 +60,17 @@ bool parseEntry(std::string_view text, ServerEntry& entry, std::string& error)
             port = text.substr(colon + 1);
             hasPort = true;
             if (host.empty()) {
-                error = "Server " + quoted(text) + ": no host before \":\"";
+                error = kiv::text(TextId::ServerNoHost, text);
                 return false;
             }
         }
     }
     if (host.find_first_of("[] \t") != std::string_view::npos) {
-        error = "Server " + quoted(text) + ": not a host name or address";
+        error = kiv::text(TextId::ServerNotHost, text);
         return false;
     }
     if (hasPort && !parsePort(port, entry.port)) {
-        error = "Server " + quoted(text) + ": the port must be a number from 1 to 65535";
+        error = kiv::text(TextId::ServerPortRange, text);
         return false;
     }
     entry.host = std::string(host);
@@ -95,7 +94,7 @@ ServerList parseServerList(std::string_view setting)
             strippedView(whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (piece.empty()) {
             list.entries.clear();
-            list.error = "The server list has an empty entry";
+            list.error = text(TextId::ServerListEmptyEntry);
             return list;
         }
         ServerEntry entry;

@@ -1,6 +1,7 @@
 #include "sqltab/sqltab.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 #include "sqltab/bounded_wait.h"
 #include "sqltab/connect_attempt.h"
 #include "sqltab/connection_pool.h"
@@ -107,7 +108,7 @@ bool recordEnding(bounded::Ending ending)
     Registry::LastRequest& record = registry().lastRequest();
     record.errorNumber = CR_SERVER_LOST;
     record.errorText = ending == bounded::Ending::Stopped
-                           ? driverText(DriverText::StatementStoppedAfter, secondsText(waitLimit()))
+                           ? text(TextId::StatementStoppedAfter, secondsText(waitLimit()))
                            : bounded::description(ending);
     record.outcomeUnknown = true;
     NodeHistory::instance().changeMayBePending();
@@ -177,7 +178,7 @@ void receiveRows(Calls& calls, MYSQL* mysql, MYSQL_RES* result, PackedRows* rows
                 rows->append(row, mysql_fetch_lengths(result), fieldCount);
         }
     } catch (const std::bad_alloc&) {
-        throw OpenError(driverText(DriverText::OutOfMemory));
+        throw OpenError(text(TextId::OutOfMemory));
     }
     // No more rows either means the end or that they stopped coming.
     if (mysql_errno(mysql) != 0)
@@ -238,9 +239,7 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
     // Part of connecting: bounded as a connect is. A node that does not
     // answer is left (nothing of ours runs on it).
     const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(login.connectTimeout());
-    const auto noAnswer = [&] {
-        return driverText(DriverText::NoAnswerWithin, secondsText(std::min(bound, waitLimit())));
-    };
+    const auto noAnswer = [&] { return text(TextId::NoAnswerWithin, secondsText(std::min(bound, waitLimit()))); };
     static constexpr std::string_view kAsk =
         "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM "
         "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
@@ -260,7 +259,7 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
             outsideACluster = true;
             return true;
         }
-        reason = driverText(DriverText::NodeNotReady, mysql_error(mysql));
+        reason = text(TextId::NodeNotReady, mysql_error(mysql));
         return false;
     }
     MYSQL_RES* stored = nullptr;
@@ -291,8 +290,8 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
     if (ready == "ON" && state == "4" && rejects == "NONE")
         return true;
     errorNumber = ER_UNKNOWN_COM_ERROR;
-    reason = driverText(DriverText::NodeNotReady,
-                        "wsrep_ready " + ready + ", wsrep_local_state " + state + ", wsrep_reject_queries " + rejects);
+    reason = text(TextId::NodeNotReady,
+                  "wsrep_ready " + ready + ", wsrep_local_state " + state + ", wsrep_reject_queries " + rejects);
     return false;
 }
 
@@ -324,12 +323,12 @@ bool isValidAlias(std::string_view alias)
 
 // Why an area cannot be opened under `alias` now, illegal characters first;
 // nothing when it can.
-std::optional<DriverText> refusalOf(std::string_view alias)
+std::optional<TextId> refusalOf(std::string_view alias)
 {
     if (!isValidAlias(alias))
-        return DriverText::IllegalAlias;
+        return TextId::IllegalAlias;
     if (registry().areaOfAlias(alias) != 0)
-        return DriverText::AliasInUse;
+        return TextId::AliasInUse;
     return std::nullopt;
 }
 
@@ -338,7 +337,7 @@ std::optional<DriverText> refusalOf(std::string_view alias)
 std::string serverSettingError(std::string_view server)
 {
     if (holdsNul(server))
-        return driverText(DriverText::SettingHoldsNul);
+        return text(TextId::SettingHoldsNul);
     return parseServerList(server).error;
 }
 
@@ -352,7 +351,7 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
     // before the NUL: as another user, or with another password.
     if (holdsNul(server) || holdsNul(user) || holdsNul(password) || holdsNul(database)) {
         registry().lastRequest().errorNumber = CR_UNKNOWN_ERROR;
-        registry().lastRequest().errorText = driverText(DriverText::SettingHoldsNul);
+        registry().lastRequest().errorText = text(TextId::SettingHoldsNul);
         return 0;
     }
 
@@ -519,7 +518,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     const int number = registry().resolveConnection(connection);
     MYSQL* mysql = registry().connection(number);
     if (!mysql)
-        throw OpenError("Not connected");
+        throw OpenError(text(TextId::NotConnected));
     Registry::Session& session = *registry().session(number);
     Calls calls(mysql, &session.login);
     int failed = 0;
@@ -536,7 +535,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
         throw OpenError(mysql_error(mysql), mysql_errno(mysql));
     // Known before the first row arrives: rows that the open would throw away
     // are not kept. The errors of the statement itself still come first.
-    const std::optional<DriverText> aliasRefusal = refusalOf(alias);
+    const std::optional<TextId> aliasRefusal = refusalOf(alias);
     std::unique_ptr<MysqlWorkArea> area;
     std::optional<OpenError> failure;
     if (result) {
@@ -567,7 +566,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     if (!area)
         throw OpenError("");
     if (aliasRefusal)
-        throw OpenError(driverText(*aliasRefusal));
+        throw OpenError(text(*aliasRefusal));
     registry().addArea(std::move(area));
 }
 

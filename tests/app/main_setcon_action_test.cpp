@@ -227,7 +227,7 @@ std::string notSaved(std::initializer_list<const char*> files, const std::string
     for (const char* file : files) {
         if (!text.empty())
             text += '\n';
-        text += std::string("The setting could not be saved to ") + file + ": " + reason;
+        text += std::string("No se ha podido guardar el par\u00e1metro en ") + file + ": " + reason;
     }
     return text;
 }
@@ -464,13 +464,13 @@ TEST_F(SettingsDialogTest, ALinkIsWrittenThroughToTheFileItLeadsTo)
              writeFile(target + "/inside", "kept");
              fs::create_symlink(target, name);
          },
-         "The link leads to a directory, not to a file"},
+         "El enlace lleva a un directorio, no a un fichero"},
         {"a link to a FIFO without a reader",
          [](const std::string& name, const std::string& target) {
              ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
              fs::create_symlink(target, name);
          },
-         "The link leads to a FIFO, not to a file"},
+         "El enlace lleva a una FIFO, no a un fichero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -67,7 +67,7 @@ TEST_P(RecordNotFoundTest, AnItemDeletedMeanwhileIsReportedNotDone)
 
     ASSERT_FALSE(answerer.seen().empty());
     const kivtest::SeenBox& last = answerer.seen().back();
-    EXPECT_EQ(last.text, "Item not found: it may have been changed or deleted by another user.");
+    EXPECT_EQ(last.text, "No se ha encontrado el art\u00edculo: puede que otro usuario lo haya cambiado o borrado.");
     EXPECT_EQ(last.title, "");
     EXPECT_EQ(last.icon, "warning");
     for (const kivtest::SeenBox& box : answerer.seen())

@@ -113,7 +113,7 @@ TEST_P(SelectedRowActionTest, ARowWithoutCodeIsRefusedWithAReason)
     answerer.thenBox("Aceptar");
     apptest::click("Test", GetParam().button);
     ASSERT_EQ(answerer.seen().size(), 1u) << "the reason only: no question, dialog or other box";
-    EXPECT_EQ(answerer.seen()[0].text, "This item has no code and cannot be changed here.");
+    EXPECT_EQ(answerer.seen()[0].text, "Este art\u00edculo no tiene c\u00f3digo y no se puede cambiar aqu\u00ed.");
     EXPECT_EQ(answerer.seen()[0].title, "");
     EXPECT_EQ(answerer.seen()[0].icon, "information");
     EXPECT_EQ(answerer.unexpected(), 0);

@@ -4,6 +4,7 @@
 #include "guikit/fatal_error.h"
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ struct FatalCase {
     const char* name;
     std::function<void()> trigger;
     std::string text; // the error text, exactly
+    std::string title = "Program Error";
 };
 
 void defineMain()
@@ -167,6 +169,17 @@ const FatalCase kFatalCases[] = {
          qobject_cast<QPushButton*>(widget("Main", "BOOM"))->click();
      },
      "Unhandled error: disk <full> & more"},
+    // The kit's own words follow the process language; what the exception
+    // said stays as it was.
+    {"ExceptionEscapingACallbackInSpanish",
+     [] {
+         kiv::setProcessLanguage("ES");
+         defineMain();
+         defineButton("Main", "BOOM", "Boom", 10, 10, 100, 28, Font{},
+                      [] { throw std::runtime_error("disk <full> & more"); });
+         qobject_cast<QPushButton*>(widget("Main", "BOOM"))->click();
+     },
+     "Error no controlado: disk <full> & more", "Error del programa"},
 };
 
 void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
@@ -200,7 +213,8 @@ TEST_P(FatalPathTest, ShowsTheBoxAppendsToTheLogAndExits)
             answerer.then(answerProgramErrorBox);
             c.trigger();
         },
-        ::testing::ExitedWithCode(1), "BOX\\[Program Error\\|critical\\|OK\\|" + regexEscaped(c.text) + "\\]");
+        ::testing::ExitedWithCode(1),
+        "BOX\\[" + regexEscaped(c.title) + "\\|critical\\|OK\\|" + regexEscaped(c.text) + "\\]");
 
     const std::string log = readFile(kErrorLogName);
     EXPECT_EQ(log.rfind(earlier, 0), 0u) << "appended, not truncated";

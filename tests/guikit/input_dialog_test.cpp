@@ -348,8 +348,11 @@ TEST_F(InputDialogTest, ButtonCaptionsFollowTheProcessLanguage)
     };
     // The language of an id is the code it begins with, case counting, as
     // the SQL class's catalogue reads it.
-    const Case cases[] = {{"ES", "Aceptar", "Cancelar"},    {"EN", "Ok", "Cancel"}, {"DE", "Ok", "Cancel"},
-                          {"ES_MX", "Aceptar", "Cancelar"}, {"es", "Ok", "Cancel"}, {"E", "Ok", "Cancel"}};
+    // The captions are those of Qt's own standard buttons in the language,
+    // so that a dialog and a message box beside it say the same.
+    const Case cases[] = {{"ES", "Aceptar", "Cancelar"}, {"EN", "Ok", "Cancel"},     {"DE", "OK", "Abbrechen"},
+                          {"FR", "OK", "Annuler"},       {"HU", "OK", "M\u00e9gse"}, {"ES_MX", "Aceptar", "Cancelar"},
+                          {"es", "Ok", "Cancel"},        {"E", "Ok", "Cancel"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         setProcessLanguage(c.language);
@@ -753,6 +756,9 @@ TEST_F(InputDialogTest, ANoteNamesTheTextsTooLongInTheProcessLanguage)
          QString::fromUtf8("Description, Notes: textos demasiado largos para editarlos aqu\u00ed; se conservan tal "
                            "como est\u00e1n.")},
         {"EN", {false, true, false}, QStringLiteral("Location: too long to edit here; it is kept as it is.")},
+        {"DE",
+         {false, true, true},
+         QString::fromUtf8("Location, Notes: zu lang, um hier bearbeitet zu werden; die Texte bleiben, wie sie sind.")},
         {"es",
          {true, true, true},
          QStringLiteral("Description, Location, Notes: too long to edit here; they are kept as they are.")},
@@ -789,6 +795,37 @@ TEST_F(InputDialogTest, ANoteNamesTheTextsTooLongInTheProcessLanguage)
             }
             dialog->reject();
         });
+    }
+}
+
+// A field without a label leaves nothing to name: the note is the reason
+// alone, begun with a capital, in every language's words.
+TEST_F(InputDialogTest, ANoteWithoutLabelsIsTheReasonAlone)
+{
+    const std::string tooLong(40000, 'x');
+    struct Case {
+        const char* language;
+        int fields;
+        QString note;
+    };
+    const Case cases[] = {
+        {"EN", 1, QStringLiteral("Too long to edit here; it is kept as it is.")},
+        {"FR", 2,
+         QString::fromUtf8("Textes trop longs pour \u00eatre modifi\u00e9s ici ; ils sont conserv\u00e9s tels quels.")},
+        {"FI", 1, QString::fromUtf8("Liian pitk\u00e4 muokattavaksi t\u00e4ss\u00e4; teksti s\u00e4ilyy ennallaan.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setProcessLanguage(c.language);
+        const std::vector<InputField> fields(static_cast<std::size_t>(c.fields),
+                                             {"  ", Value(tooLong), Value::number(32), false});
+        QString shown;
+        run(fields, [&](QDialog* dialog) {
+            if (auto* note = dialog->findChild<QLabel*>(QStringLiteral("note")))
+                shown = note->text();
+            dialog->reject();
+        });
+        EXPECT_EQ(shown, c.note);
     }
 }
 

@@ -47,7 +47,7 @@ const std::string kInitConnect = "SELECT @@GLOBAL.init_connect <> ''";
 const std::string kTakesStatements =
     "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
-const QString kNoCode = QStringLiteral("This item has no code and cannot be changed here.");
+const QString kNoCode = QString::fromUtf8("Este art\u00edculo no tiene c\u00f3digo y no se puede cambiar aqu\u00ed.");
 
 struct SentCase {
     std::string name;

@@ -238,6 +238,9 @@ TEST_F(RemoteServerTest, EachTextSpeaksOneLanguageAndWritesSecondsItsWay)
         {"ES", "El servidor no ha respondido en 1,5 s",
          "no ha respondido en 1,5 s; se ha detenido la sentencia en el servidor",
          "(los ficheros de opciones de MySQL piden un certificado firmado por la CA de ", "ask for"},
+        {"DE", "Keine Antwort vom Server innerhalb von 1,5 s",
+         "nicht innerhalb von 1,5 s geantwortet; die Anweisung wurde auf dem Server gestoppt",
+         "(die MySQL-Optionsdateien verlangen ein Zertifikat, das von der CA in ", "ask for"},
     };
     const std::string saved = kiv::processLanguage();
     SilentListener silent;

@@ -1099,6 +1099,47 @@ TEST_F(SqlTest, ALostQuorumSaysTheServerCannotTakeChangesNowInTheObjectsLanguage
     EXPECT_EQ(sql.cErrorDesc(), "Disk full");
 }
 
+// A cluster node that is not ready refuses every statement with 1047 (the
+// server here gives that answer from a stored function). The line under
+// the server's words says what could not be done: a read was not answered,
+// a write took no change.
+TEST_F(SqlTest, ANodeNotReadySaysWhatItCouldNotDoForWhatWasAsked)
+{
+    seedThreeRows();
+    const std::string words = "WSREP has not yet prepared node for application use";
+    ASSERT_EQ(db.exec("DROP FUNCTION IF EXISTS sql_test_not_ready"), 0u);
+    ASSERT_EQ(db.exec("CREATE FUNCTION sql_test_not_ready() RETURNS INT BEGIN SIGNAL SQLSTATE '08S01' SET "
+                      "MYSQL_ERRNO = 1047, MESSAGE_TEXT = '"
+                      + words + "'; RETURN 1; END"),
+              0u);
+    ASSERT_EQ(db.exec("CREATE TRIGGER sql_items_not_ready BEFORE UPDATE ON sql_items FOR EACH ROW SET NEW.stock = "
+                      "sql_test_not_ready()"),
+              0u);
+    kiv::setProcessLanguage("ES");
+    SQL& sql = make();
+    const std::string read = "\nEl servidor no puede responder ahora; int\u00e9ntelo m\u00e1s tarde.";
+    const std::string write = "\nEl servidor no puede aceptar cambios ahora; int\u00e9ntelo m\u00e1s tarde.";
+    ColumnMap raised;
+    raised.set("stock", "@ stock + 1");
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+        const std::string& note;
+    } cases[] = {
+        {"Select", [&] { return sql.Select("SELECT sql_test_not_ready() AS n", "ready"); }, read},
+        {"Exec of a read", [&] { return sql.Exec("\n select sql_test_not_ready()"); }, read},
+        {"Exec of a write", [&] { return sql.Exec("UPDATE sql_items SET stock = 1 WHERE id = 1"); }, write},
+        {"Update", [&] { return sql.Update("sql_items", "id = 2", raised); }, write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(sql.nErrorNumber(), static_cast<unsigned>(ER_UNKNOWN_COM_ERROR));
+        EXPECT_EQ(sql.cErrorDesc(), words + c.note);
+    }
+    EXPECT_EQ(db.exec("DROP FUNCTION sql_test_not_ready"), 0u);
+}
+
 TEST_F(SqlTest, ErrorNumberIsTheServersForEachKindOfFailure)
 {
     seedThreeRows();

@@ -1,5 +1,6 @@
 // How the driver reads the server setting and the user's option files; no
 // server is needed for these.
+#include "kivsql/process_language.h"
 #include "sqltab/node_history.h"
 #include "sqltab/option_files.h"
 #include "sqltab/server_list.h"
@@ -373,6 +374,50 @@ TEST_F(OptionFilesTest, ValuesThatCannotBeUsedAreErrorsThatNameTheLine)
         const sqltab::ClientOptions options = readOnly(path);
         EXPECT_NE(options.error.find(path + ", " + test.errorPart), std::string::npos) << options.error;
     }
+}
+
+// The reasons are the driver's own sentences, in the process language; the
+// server, option names and values inside them stay as they were written.
+TEST_F(OptionFilesTest, ReasonsFollowTheProcessLanguageWithWhatWasWrittenInside)
+{
+    struct Case {
+        const char* language;
+        const char* lines; // of the option file, after "[client]"
+        const char* error; // after the file's path
+    };
+    const Case cases[] = {
+        {"ES", "ssl = yes\n", ", l\u00ednea 3: ssl=yes: no es 1, 0, on, off, true ni false"},
+        {"DE", "port\n", ", Zeile 3: port braucht einen Wert"},
+        {"FR", "ssl-verify-sever-cert\n",
+         ", ligne 3: \u00ab ssl-verify-sever-cert \u00bb n'est pas une option du client en ligne de commande de "
+         "MariaDB"},
+        {"HU", "connect-timeout = soon\n",
+         ", 3. sor: A(z) connect-timeout \u00e9rt\u00e9ke eg\u00e9sz "
+         "sz\u00e1m\u00fa m\u00e1sodperc kell legyen"},
+        {"EN", "port = 70000\n", ", line 3: port must be a number from 1 to 65535"},
+    };
+    const std::string saved = kiv::processLanguage();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        kiv::setProcessLanguage(test.language);
+        const std::string path = write("bad.cnf", std::string("# bad\n[client]\n") + test.lines);
+        EXPECT_EQ(readOnly(path).error, path + test.error);
+    }
+    const struct {
+        const char* language;
+        const char* setting;
+        const char* error;
+    } lists[] = {
+        {"ES", "db:33o6", "Servidor \"db:33o6\": el puerto debe ser un n\u00famero de 1 a 65535"},
+        {"NL", "a,,b", "De serverlijst bevat een lege vermelding"},
+        {"IT", "my host", "Server \"my host\": non \u00e8 un nome host n\u00e9 un indirizzo"},
+    };
+    for (const auto& test : lists) {
+        SCOPED_TRACE(test.language);
+        kiv::setProcessLanguage(test.language);
+        EXPECT_EQ(sqltab::parseServerList(test.setting).error, test.error);
+    }
+    kiv::setProcessLanguage(saved);
 }
 
 TEST_F(OptionFilesTest, AnEmptyChoiceReadsNothingAndAMissingFileIsAnError)

@@ -520,10 +520,14 @@ TEST_F(SqltabTest, FailedOpensHaveTheirDescriptionInTheProcessLanguageAndOpenNot
         const char* id;
         const char* inUse;
         const char* illegal;
+        const char* notConnected;
+        const char* invalidType;
     };
     const Language languages[] = {
-        {"EN", "Alias already in use", "Illegal characters in alias"},
-        {"ES", "Alias actualmente en uso", "Alias con caracteres no válidos"},
+        {"EN", "Alias already in use", "Illegal characters in alias", "Not connected", "Invalid field type"},
+        {"ES", "Alias actualmente en uso", "Alias con caracteres no válidos", "Sin conexión",
+         "Tipo de campo no válido"},
+        {"DE", "Alias bereits vergeben", "Unzulässige Zeichen im Alias", "Nicht verbunden", "Ungültiger Feldtyp"},
     };
     for (const Language& language : languages) {
         SCOPED_TRACE(language.id);
@@ -538,10 +542,10 @@ TEST_F(SqltabTest, FailedOpensHaveTheirDescriptionInTheProcessLanguageAndOpenNot
             std::string description;
         };
         const Case cases[] = {
-            {"SELECT 1", "fresh", 9, "Not connected"},
+            {"SELECT 1", "fresh", 9, language.notConnected},
             {"SELEC 1", "fresh", 0, refusal},
             {"DO 1", "fresh", 0, ""},
-            {"SELECT NULL AS n", "fresh", 0, "Invalid field type"},
+            {"SELECT NULL AS n", "fresh", 0, language.invalidType},
             {"SELECT 1", "hELD", 0, language.inUse},
             {"SELECT 1", "", 0, language.illegal},
             {"SELECT 1", "9lives", 0, language.illegal},

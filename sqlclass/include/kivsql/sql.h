@@ -172,8 +172,9 @@ private:
     const std::string& msg(int entry) const;
     // The description with a line in the catalogue's language under it where
     // the user can act on the error: a write whose outcome is not known, a
-    // conflict with another change, a cluster node that cannot take changes.
-    std::string withNote(std::string description, unsigned number, bool outcomeUnknown) const;
+    // conflict with another change, a cluster node that cannot take changes
+    // (or, after a read, cannot answer).
+    std::string withNote(std::string description, unsigned number, bool outcomeUnknown, bool read) const;
     void writeTrace(std::string_view statement) const;
 
     bool lError_ = false;
