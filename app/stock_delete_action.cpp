@@ -22,8 +22,7 @@ void TEST_DELETE_ACTION()
     // The item as the list shows it, so that the user sees which one goes;
     // Enter answers No.
     const std::string question =
-        "Sure?\n\n"
-        + text(TextId::DeleteLoses, trimmed(code), trimmed(stock::cell(row, stock::kDescription)));
+        "Sure?\n\n" + text(TextId::DeleteLoses, trimmed(code), trimmed(stock::cell(row, stock::kDescription)));
     if (!gui::askYesNo(Value(question), Value("Delete"), gui::DefaultAnswer::No))
         return;
     bool deleted = false;

@@ -275,8 +275,8 @@ bool SQL::run(std::string_view statement)
     if (!lError_)
         cErrorDesc_.clear();
     else
-        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_,
-                               lOutcomeUnknown_, onlyReads(statement));
+        cErrorDesc_ = withNote(isBlank(driverText) ? msg(kExecUndefined) : driverText, nErrorNumber_, lOutcomeUnknown_,
+                               onlyReads(statement));
     // `statement` may view the buffer: empty it only now.
     cCommandBuffer->clear();
     if (lShowMsgs)
