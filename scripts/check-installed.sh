@@ -57,8 +57,9 @@ done
 # The library exports what the installed headers declare and nothing else.
 # Each exported function of ours is declared there (" name(") and each type
 # with typeinfo or a vtable is marked KIVSQL_EXPORT; the internals are named
-# too, so that a slip says at once what leaked. Symbols of the standard
-# library's templates come along and are no concern here.
+# too, so that a slip says at once what leaked. Nothing else is exported:
+# not the standard library's templates that the objects instantiate
+# (sqlclass/libkivsql.map keeps them inside).
 if [ $mode = system ]; then
   # Found as a program's link finds it: kivsql.pc in pkg-config's own path.
   lib=$(readlink -f "$(pkg-config --variable=libdir kivsql)/libkivsql.so")
@@ -69,6 +70,8 @@ nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- >"$work/exports.txt"
 internal='Registry|statement::|sqltab::|bounded::|catalogue::|GridModel|KitWindow|WindowRegistry|InputDialog'
 internal+='|PackedRows|ChunkMemory|MysqlWorkArea|OpenError|callerChain|htmlEscaped|kiv::(trimmed|sameName|descend|isBlank)'
 leaked=$(grep -E "$internal" "$work/exports.txt" || true)
+others=$(grep -vE '^((typeinfo|typeinfo name|vtable) for )?kiv::' "$work/exports.txt" || true)
+[ -z "$others" ] || leaked+=$'\n'"outside the API: $others"
 while read -r kind name; do
   case $kind in
     function) grep -qF " $name(" "$prefix"/include/kivsql/*.h ;;
@@ -76,7 +79,7 @@ while read -r kind name; do
     *) false ;;
   esac || leaked+=$'\n'"$kind $name is not declared for export in include/kivsql"
 done < <(sed -nE -e 's/^(typeinfo|typeinfo name|vtable) for kiv::([A-Za-z_:]*::)?([A-Za-z_]+)$/type \3/p' \
-  -e 's/^kiv::([A-Za-z_]+::)*(operator[^(]*|[A-Za-z_]+)(\[abi:[a-z0-9]+\])?\(.*/function \2/p' \
+  -e 's/^kiv::([A-Za-z_]+::)*(operator[^(]*|~?[A-Za-z_]+)(\[abi:[a-z0-9]+\])?\(.*/function \2/p' \
   -e 's/^kiv::.*/symbol &/p' "$work/exports.txt" | sort -u)
 for name in 'kiv::SQL::New()' 'kiv::SQL::Connect(' 'kiv::SQL::Select(' 'kiv::SQL::Area(' 'kiv::Value::kind()' \
   'kiv::Decimal::parse(' 'kiv::ColumnMap::set(' 'kiv::operator==(kiv::Value const&' 'kiv::gui::start(int&, char**)' \
