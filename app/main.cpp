@@ -14,11 +14,11 @@ void showDone() { gui::showInfo(Value("Done!"), Value(std::string())); }
 void defineMainWindow()
 {
     const gui::Font font{"Arial", 9, false};
-    gui::defineWindow("Main", gui::WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
-    gui::defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, font, [] { MAIN_TEST_ACTION(); });
-    gui::defineButton("Main", "CREATE_TABLE", "Create Table", 120, 200, 100, 28, font,
+    gui::defineWindow("Main", gui::WindowKind::Main, "KIV SQL Test", {198, 370, 550, 350});
+    gui::defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, font, [] { MAIN_TEST_ACTION(); });
+    gui::defineButton("Main", "CREATE_TABLE", "Create Table", {120, 200, 100, 28}, font,
                       [] { MAIN_CREATE_TABLE_ACTION(); });
-    gui::defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, font, [] { MAIN_SETCON_ACTION(); });
+    gui::defineButton("Main", "LOGIN", "Set Connection Params", {70, 170, 160, 28}, font, [] { MAIN_SETCON_ACTION(); });
     gui::endDefinition("Main");
 }
 

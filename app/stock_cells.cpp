@@ -60,7 +60,7 @@ std::string_view ListCells::operator()(const StoredRow& row, unsigned column, st
             return spare;
         }
     }
-    return fieldText(source.shape, bytes, isNull, spare);
+    return shownFieldText(source.shape, bytes, isNull, spare);
 }
 
 Decimal proposedCode(const WorkArea* area)

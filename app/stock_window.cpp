@@ -11,14 +11,14 @@ namespace kiv::app {
 void defineStockWindow()
 {
     using namespace stock;
-    gui::defineWindow(kWindow, gui::WindowKind::Modal, "Stock", 316, 144, 754, 537);
+    gui::defineWindow(kWindow, gui::WindowKind::Modal, "Stock", {144, 316, 754, 537});
     std::vector<gui::GridColumn> columns;
     for (const StockColumn& column : kStockColumns)
         columns.push_back({std::string(column.header), column.width, column.align});
-    gui::defineGrid(kWindow, kGrid, 50, 20, 700, 400, columns, gui::Font{"Courier New", 9, false});
+    gui::defineGrid(kWindow, kGrid, {50, 20, 700, 400}, columns, gui::Font{"Courier New", 9, false});
     const gui::Font font{"Arial", 9, false};
     for (const StockButton* button : kStockButtons)
-        gui::defineButton(kWindow, button->name, button->caption, button->row, button->column, 100, 28, font,
+        gui::defineButton(kWindow, button->name, button->caption, {button->row, button->column, 100, 28}, font,
                           button->handler);
     gui::endDefinition(kWindow);
     gui::center(kWindow);

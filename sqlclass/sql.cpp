@@ -43,8 +43,8 @@ void ensureMessageWindow(std::string_view name)
     if (gui::isWindowDefined(name))
         return;
     const gui::Rgb white{255, 255, 255};
-    gui::defineWindow(name, gui::WindowKind::Popup, "", 0, 0, 400, 40, white);
-    gui::defineLabel(name, kMessageLabel, "", 3, 10, 380, 25, /*bold=*/true, /*centred=*/true, white);
+    gui::defineWindow(name, gui::WindowKind::Popup, "", {0, 0, 400, 40}, white);
+    gui::defineLabel(name, kMessageLabel, "", {3, 10, 380, 25}, /*bold=*/true, /*centred=*/true, white);
     gui::endDefinition(name);
     gui::center(name);
 }

@@ -68,7 +68,7 @@ std::optional<Decimal> shownNumber(FieldShape shape, std::string_view bytes)
     return number;
 }
 
-std::string_view fieldText(FieldShape shape, std::string_view bytes, bool isNull, std::string& spare)
+std::string_view shownFieldText(FieldShape shape, std::string_view bytes, bool isNull, std::string& spare)
 {
     if (isNull)
         return {};

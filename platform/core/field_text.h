@@ -47,11 +47,11 @@ std::string valueText(const Value& value);
 // `bytes` where the text is a part of them (texts, and numbers the server
 // already sent as they are shown), and `spare` otherwise, after the text
 // was written there.
-std::string_view fieldText(FieldShape shape, std::string_view bytes, bool isNull, std::string& spare);
+std::string_view shownFieldText(FieldShape shape, std::string_view bytes, bool isNull, std::string& spare);
 
-// The number a field of a number column shows, as fieldText() writes it:
+// The number a field of a number column shows, as shownFieldText() writes it:
 // its value with the column's decimals; nothing where the field shows the
-// server's own text instead (see fieldText()).
+// server's own text instead (see shownFieldText()).
 std::optional<Decimal> shownNumber(FieldShape shape, std::string_view bytes);
 
 } // namespace kiv

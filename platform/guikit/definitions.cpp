@@ -60,8 +60,8 @@ QLabel& label(std::string_view window, std::string_view label)
 
 } // namespace
 
-void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row, int width,
-                  int height, std::optional<Rgb> background)
+void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, Place place,
+                  std::optional<Rgb> background)
 {
     if (registry().findWindow(name))
         fatalError(text(TextId::WindowAlreadyDefined, name));
@@ -75,7 +75,7 @@ void defineWindow(std::string_view name, WindowKind kind, std::string_view capti
     window->setWindowTitle(qText(caption));
     if (background)
         fillBackground(*window, *background);
-    window->setOuterRect(QRect(column, row, width, height));
+    window->setOuterRect(QRect(place.column, place.row, place.width, place.height));
     window->setOnClosed([window] { windowClosed(*window); });
     registry().addWindow(name, window);
 }
@@ -89,13 +89,13 @@ void endDefinition(std::string_view window)
     registry().window(window);
 }
 
-void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row, int column,
-                  int width, int height, const Font& font, std::function<void()> onClick)
+void defineButton(std::string_view window, std::string_view name, std::string_view caption, Place place,
+                  const Font& font, std::function<void()> onClick)
 {
     WindowEntry& entry = registry().window(window);
     auto* button = new QPushButton(qText(caption), entry.window);
     button->setObjectName(qText(name));
-    button->setGeometry(column, row, width, height);
+    button->setGeometry(place.column, place.row, place.width, place.height);
     button->setFont(qFont(font));
     // Enter presses the focused button, as in a dialog.
     button->setAutoDefault(true);
@@ -111,13 +111,13 @@ void defineButton(std::string_view window, std::string_view name, std::string_vi
     button->show();
 }
 
-void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row, int column, int width,
-                 int height, bool bold, bool centred, std::optional<Rgb> background)
+void defineLabel(std::string_view window, std::string_view name, std::string_view text, Place place, bool bold,
+                 bool centred, std::optional<Rgb> background)
 {
     WindowEntry& entry = registry().window(window);
     auto* label = new QLabel(qText(text), entry.window);
     label->setObjectName(qText(name));
-    label->setGeometry(column, row, width, height);
+    label->setGeometry(place.column, place.row, place.width, place.height);
     label->setFont(qFont(Font{.bold = bold}));
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     label->setFrameShape(QFrame::NoFrame);
@@ -128,13 +128,13 @@ void defineLabel(std::string_view window, std::string_view name, std::string_vie
     label->show();
 }
 
-void defineGrid(std::string_view window, std::string_view name, int row, int column, int width, int height,
-                const std::vector<GridColumn>& columns, const Font& font)
+void defineGrid(std::string_view window, std::string_view name, Place place, const std::vector<GridColumn>& columns,
+                const Font& font)
 {
     WindowEntry& entry = registry().window(window);
     auto* view = new QTableView(entry.window);
     view->setObjectName(qText(name));
-    view->setGeometry(column, row, width, height);
+    view->setGeometry(place.column, place.row, place.width, place.height);
     view->setFont(qFont(font));
     view->setModel(new GridModel(columns, view));
 

@@ -130,7 +130,7 @@ TEST(FieldText, EachFieldShowsItsValuesText)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         std::string spare = "left over";
-        const std::string_view text = kiv::fieldText(test.shape, test.bytes, test.isNull, spare);
+        const std::string_view text = kiv::shownFieldText(test.shape, test.bytes, test.isNull, spare);
         EXPECT_EQ(text, test.text);
         const std::string_view bytes = test.bytes;
         const bool inBytes =
@@ -156,7 +156,7 @@ TEST(FieldText, TheTextIsTheValuesTextWhereverTheValueShows)
             const std::optional<Value> value = kiv::fieldValue(shape, bytes);
             ASSERT_TRUE(value.has_value());
             std::string spare;
-            EXPECT_EQ(kiv::fieldText(shape, bytes, false, spare), kiv::valueText(*value));
+            EXPECT_EQ(kiv::shownFieldText(shape, bytes, false, spare), kiv::valueText(*value));
             const std::optional<Decimal> shown = kiv::shownNumber(shape, bytes);
             ASSERT_TRUE(shown.has_value());
             EXPECT_EQ(shown->toText(), value->number().toText());
@@ -165,12 +165,12 @@ TEST(FieldText, TheTextIsTheValuesTextWhereverTheValueShows)
     for (const char* bytes : {"Bolt", "  x  ", "\tA1\t", ""}) {
         SCOPED_TRACE(bytes);
         std::string spare;
-        EXPECT_EQ(kiv::fieldText(kText, bytes, false, spare), kiv::valueText(*kiv::fieldValue(kText, bytes)));
+        EXPECT_EQ(kiv::shownFieldText(kText, bytes, false, spare), kiv::valueText(*kiv::fieldValue(kText, bytes)));
     }
     for (const char* bytes : {"2024-01-05", "0000-00-00", "1999-12-31"}) {
         SCOPED_TRACE(bytes);
         std::string spare;
-        EXPECT_EQ(kiv::fieldText(kDate, bytes, false, spare), kiv::valueText(*kiv::fieldValue(kDate, bytes)));
+        EXPECT_EQ(kiv::shownFieldText(kDate, bytes, false, spare), kiv::valueText(*kiv::fieldValue(kDate, bytes)));
     }
 }
 
@@ -185,7 +185,7 @@ TEST(FieldText, NumbersPastThirtyEightDecimalsShowAsTheServerWroteThem)
     EXPECT_EQ(kiv::shownNumber(kReal, "1.5e-37")->decimals(), 38);
     EXPECT_EQ(kiv::shownNumber(kReal, "1.5e-38"), std::nullopt);
     std::string spare;
-    EXPECT_EQ(kiv::fieldText(kReal, "1.5e-38", false, spare), "1.5e-38");
+    EXPECT_EQ(kiv::shownFieldText(kReal, "1.5e-38", false, spare), "1.5e-38");
 }
 
 } // namespace

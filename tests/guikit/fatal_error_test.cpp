@@ -135,7 +135,7 @@ struct FatalCase {
 
 void defineMain()
 {
-    defineWindow("Main", WindowKind::Main, "KIV SQL Test", 0, 0, 400, 300);
+    defineWindow("Main", WindowKind::Main, "KIV SQL Test", {0, 0, 400, 300});
     endDefinition("Main");
 }
 
@@ -150,13 +150,13 @@ const FatalCase kFatalCases[] = {
     {"WindowDefinedTwice",
      [] {
          defineMain();
-         defineWindow("MAIN", WindowKind::Modal, "again", 0, 0, 100, 100);
+         defineWindow("MAIN", WindowKind::Modal, "again", {0, 0, 100, 100});
      },
      "Window 'MAIN' is already defined"},
     {"AddItemOfTheWrongWidth",
      [] {
          defineMain();
-         defineGrid("Main", "Grid_1", 0, 0, 300, 200, {{"A", 50, Align::Left}, {"B", 50, Align::Left}}, Font{});
+         defineGrid("Main", "Grid_1", {0, 0, 300, 200}, {{"A", 50, Align::Left}, {"B", 50, Align::Left}}, Font{});
          gridAddItem("Main", "Grid_1", {"1", "2"});
          gridAddItem("Main", "Grid_1", {"1", "2", "3"});
      },
@@ -164,7 +164,7 @@ const FatalCase kFatalCases[] = {
     {"ExceptionEscapingACallback",
      [] {
          defineMain();
-         defineButton("Main", "BOOM", "Boom", 10, 10, 100, 28, Font{},
+         defineButton("Main", "BOOM", "Boom", {10, 10, 100, 28}, Font{},
                       [] { throw std::runtime_error("disk <full> & more"); });
          qobject_cast<QPushButton*>(widget("Main", "BOOM"))->click();
      },
@@ -175,7 +175,7 @@ const FatalCase kFatalCases[] = {
      [] {
          kiv::setProcessLanguage("ES");
          defineMain();
-         defineButton("Main", "BOOM", "Boom", 10, 10, 100, 28, Font{},
+         defineButton("Main", "BOOM", "Boom", {10, 10, 100, 28}, Font{},
                       [] { throw std::runtime_error("disk <full> & more"); });
          qobject_cast<QPushButton*>(widget("Main", "BOOM"))->click();
      },

@@ -43,26 +43,26 @@ protected:
 
     static void defineMain()
     {
-        defineWindow("Main", WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
+        defineWindow("Main", WindowKind::Main, "KIV SQL Test", {198, 370, 550, 350});
         endDefinition("Main");
     }
 
     // The stock window's layout: a grid defined first, then five buttons.
     static void defineStockWindow(std::function<void()> onUpdate = {})
     {
-        defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
-        defineGrid("Test", "Grid_1", 50, 20, 700, 400,
+        defineWindow("Test", WindowKind::Modal, "Stock", {144, 316, 754, 537});
+        defineGrid("Test", "Grid_1", {50, 20, 700, 400},
                    {{"Code", 60, Align::Centre},
                     {"Description", 220, Align::Left},
                     {"Location", 220, Align::Left},
                     {"Stock", 80, Align::Right},
                     {"Price", 80, Align::Right}},
                    Font{"Courier New", 9, false});
-        defineButton("Test", "UPDATE", "Update", 10, 620, 100, 28, Font{}, std::move(onUpdate));
-        defineButton("Test", "DELETE", "Delete", 460, 240, 100, 28, Font{}, {});
-        defineButton("Test", "ADD", "Add", 460, 20, 100, 28, Font{}, {});
-        defineButton("Test", "MODIFY", "Modify", 460, 130, 100, 28, Font{}, {});
-        defineButton("Test", "PRICEPLUS", "Price 10%+", 460, 350, 100, 28, Font{}, {});
+        defineButton("Test", "UPDATE", "Update", {10, 620, 100, 28}, Font{}, std::move(onUpdate));
+        defineButton("Test", "DELETE", "Delete", {460, 240, 100, 28}, Font{}, {});
+        defineButton("Test", "ADD", "Add", {460, 20, 100, 28}, Font{}, {});
+        defineButton("Test", "MODIFY", "Modify", {460, 130, 100, 28}, Font{}, {});
+        defineButton("Test", "PRICEPLUS", "Price 10%+", {460, 350, 100, 28}, Font{}, {});
         endDefinition("Test");
     }
 
@@ -83,7 +83,7 @@ TEST_F(GuiKitTest, NamesIgnoreCase)
 {
     defineMain();
     defineStockWindow();
-    defineLabel("Test", "Message", "hello", 3, 10, 380, 25, true, true, std::nullopt);
+    defineLabel("Test", "Message", "hello", {3, 10, 380, 25}, true, true, std::nullopt);
 
     EXPECT_TRUE(isWindowDefined("test"));
     EXPECT_TRUE(isWindowDefined("TEST"));
@@ -101,9 +101,9 @@ TEST_F(GuiKitTest, NamesIgnoreCase)
 TEST_F(GuiKitTest, WindowKindsHaveTheirFrameOwnerAndModality)
 {
     defineMain();
-    defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
+    defineWindow("Test", WindowKind::Modal, "Stock", {144, 316, 754, 537});
     endDefinition("Test");
-    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    defineWindow("Pop", WindowKind::Popup, "", {0, 0, 400, 40}, Rgb{255, 255, 255});
     endDefinition("Pop");
 
     struct Case {
@@ -182,7 +182,7 @@ TEST_F(GuiKitTest, AWindowIsPlacedOnTheScreenEvenWhenLargerThanIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        defineWindow("Test", WindowKind::Modal, "Stock", 0, 0, c.size.width(), c.size.height());
+        defineWindow("Test", WindowKind::Modal, "Stock", {0, 0, c.size.width(), c.size.height()});
         endDefinition("Test");
         center("Test");
         EXPECT_EQ(widget("Test")->frameGeometry().topLeft(), c.expected);
@@ -215,7 +215,7 @@ TEST_F(GuiKitTest, APopupIsShownOnTheWindowTheUserWorksIn)
     show("Main");
     widget("Main")->move(20, 30);
     QCoreApplication::processEvents();
-    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
+    defineWindow("Pop", WindowKind::Popup, "", {0, 0, 400, 40}, Rgb{255, 255, 255});
     endDefinition("Pop");
     center("Pop");
     show("Pop");
@@ -229,7 +229,7 @@ TEST_F(GuiKitTest, ControlsKeepTheirPlaceWhenTheWindowIsResized)
 {
     defineMain();
     defineStockWindow();
-    defineLabel("Test", "Caption", "x", 3, 10, 380, 25, true, false, std::nullopt);
+    defineLabel("Test", "Caption", "x", {3, 10, 380, 25}, true, false, std::nullopt);
     struct Case {
         const char* name;
         QRect geometry;
@@ -250,8 +250,8 @@ TEST_F(GuiKitTest, ControlsKeepTheirPlaceWhenTheWindowIsResized)
 TEST_F(GuiKitTest, ButtonsHaveTheirCaptionAndFont)
 {
     defineMain();
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
-    defineButton("Main", "BOLD", "Bold", 10, 10, 100, 28, Font{"Courier New", 12, true}, {});
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, {});
+    defineButton("Main", "BOLD", "Bold", {10, 10, 100, 28}, Font{"Courier New", 12, true}, {});
     EXPECT_EQ(button("Main", "TEST")->text(), "Test Library");
     const QFont plain = button("Main", "TEST")->font();
     EXPECT_EQ(plain.family(), "Arial");
@@ -266,9 +266,9 @@ TEST_F(GuiKitTest, ButtonsHaveTheirCaptionAndFont)
 TEST_F(GuiKitTest, TabOrderIsTheOrderOfDefinitionAndTheFirstControlHasTheFocus)
 {
     defineMain();
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
-    defineButton("Main", "CREATE_TABLE", "Create Table", 120, 200, 100, 28, Font{}, {});
-    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{}, {});
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, {});
+    defineButton("Main", "CREATE_TABLE", "Create Table", {120, 200, 100, 28}, Font{}, {});
+    defineButton("Main", "LOGIN", "Set Connection Params", {70, 170, 160, 28}, Font{}, {});
     show("Main");
     EXPECT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
 
@@ -291,8 +291,8 @@ TEST_F(GuiKitTest, ClickFocusesTheButtonAndRunsItsCallback)
 {
     defineMain();
     int clicks = 0;
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&clicks] { ++clicks; });
-    defineButton("Main", "LOGIN", "Set Connection Params", 70, 170, 160, 28, Font{}, [&clicks] { clicks += 10; });
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, [&clicks] { ++clicks; });
+    defineButton("Main", "LOGIN", "Set Connection Params", {70, 170, 160, 28}, Font{}, [&clicks] { clicks += 10; });
     show("Main");
     setFocus("Main", "TEST");
     ASSERT_EQ(QApplication::focusWidget(), widget("Main", "TEST"));
@@ -308,8 +308,8 @@ TEST_F(GuiKitTest, ClickFocusesTheButtonAndRunsItsCallback)
 TEST_F(GuiKitTest, LabelShowsItsTextAndANonTextValueEmptiesIt)
 {
     defineMain();
-    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
-    defineLabel("Pop", "Message", "", 3, 10, 380, 25, true, true, Rgb{255, 255, 255});
+    defineWindow("Pop", WindowKind::Popup, "", {0, 0, 400, 40}, Rgb{255, 255, 255});
+    defineLabel("Pop", "Message", "", {3, 10, 380, 25}, true, true, Rgb{255, 255, 255});
     endDefinition("Pop");
     auto* label = qobject_cast<QLabel*>(widget("Pop", "Message"));
     ASSERT_NE(label, nullptr);
@@ -361,9 +361,9 @@ public:
 TEST_F(GuiKitTest, PopupIsPaintedWhenShownAndTakesNoFocus)
 {
     defineMain();
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, {});
-    defineWindow("Pop", WindowKind::Popup, "", 0, 0, 400, 40, Rgb{255, 255, 255});
-    defineLabel("Pop", "Message", "", 3, 10, 380, 25, true, true, Rgb{255, 255, 255});
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, {});
+    defineWindow("Pop", WindowKind::Popup, "", {0, 0, 400, 40}, Rgb{255, 255, 255});
+    defineLabel("Pop", "Message", "", {3, 10, 380, 25}, true, true, Rgb{255, 255, 255});
     endDefinition("Pop");
     center("Pop");
     show("Main");
@@ -389,11 +389,11 @@ TEST_F(GuiKitTest, ModalWindowRunsANestedLoopAndBlocksTheMainWindow)
 {
     defineMain();
     int mainClicks = 0;
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&mainClicks] { ++mainClicks; });
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, [&mainClicks] { ++mainClicks; });
     show("Main");
 
-    defineWindow("Test", WindowKind::Modal, "Stock", 316, 144, 754, 537);
-    defineButton("Test", "CLOSE", "Close", 10, 10, 100, 28, Font{}, [] { close("Test"); });
+    defineWindow("Test", WindowKind::Modal, "Stock", {144, 316, 754, 537});
+    defineButton("Test", "CLOSE", "Close", {10, 10, 100, 28}, Font{}, [] { close("Test"); });
     endDefinition("Test");
     QPointer<QWidget> stock = widget("Test");
 
@@ -436,7 +436,7 @@ TEST_F(GuiKitTest, ActivatingTheMainWindowReturnsWhenItCloses)
     // modal stock window and waits for it, then the main window closed.
     defineMain();
     bool modalReturned = false;
-    defineButton("Main", "TEST", "Test Library", 170, 200, 100, 28, Font{}, [&modalReturned] {
+    defineButton("Main", "TEST", "Test Library", {170, 200, 100, 28}, Font{}, [&modalReturned] {
         defineStockWindow();
         QTimer::singleShot(20, [] { widget("Test")->close(); });
         activate("Test");

@@ -405,7 +405,7 @@ TEST_F(InputDialogTest, IsLaidOutByRowsOfThirtyPixels)
 // screen: over a window moved off centre, centred on that window.
 TEST_F(InputDialogTest, OpensCentredOnTheWindowThatOpenedIt)
 {
-    defineWindow("Main", WindowKind::Main, "KIV SQL Test", 370, 198, 550, 350);
+    defineWindow("Main", WindowKind::Main, "KIV SQL Test", {198, 370, 550, 350});
     endDefinition("Main");
     show("Main");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

@@ -119,7 +119,7 @@ TEST_F(MessageBoxTest, AbsentOrNonTextTextsShowEmptyAndTextIsNeverMarkup)
 
 TEST_F(MessageBoxTest, BoxBelongsToTheMainWindow)
 {
-    defineWindow("Main", WindowKind::Main, "KIV SQL Test", 0, 0, 400, 300);
+    defineWindow("Main", WindowKind::Main, "KIV SQL Test", {0, 0, 400, 300});
     endDefinition("Main");
     show("Main");
     QWidget* parent = nullptr;
@@ -146,7 +146,7 @@ TEST_F(MessageBoxTest, TheBoxIsGoneWhenItsCallReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        defineWindow("Main", WindowKind::Main, "KIV SQL Test", 0, 0, 400, 300);
+        defineWindow("Main", WindowKind::Main, "KIV SQL Test", {0, 0, 400, 300});
         endDefinition("Main");
         show("Main");
         QPointer<QWidget> parent;

@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!kiv::gui::isWindowDefined("Main")) {
-            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", 0, 0, 420, 300);
+            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", {0, 0, 420, 300});
             kiv::gui::endDefinition("Main");
         }
     }

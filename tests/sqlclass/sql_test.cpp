@@ -138,7 +138,7 @@ protected:
     {
         // The message window is owned by the main window, so one must exist.
         if (!kiv::gui::isWindowDefined("Main")) {
-            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", 0, 0, 420, 300);
+            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", {0, 0, 420, 300});
             kiv::gui::endDefinition("Main");
         }
     }
@@ -965,8 +965,8 @@ TEST_F(SqlTest, AreaGivesOnlyTheObjectsOwnOpenArea)
 TEST_F(SqlTest, GridTakeAreaRowsHandsOnlyTheObjectsOwnAreaToTheGrid)
 {
     seedThreeRows();
-    kiv::gui::defineWindow("Rows", kiv::gui::WindowKind::Modal, "Rows", 0, 0, 300, 200);
-    kiv::gui::defineGrid("Rows", "Grid", 0, 0, 280, 180, {{"code", 80}, {"note", 80}}, kiv::gui::Font{});
+    kiv::gui::defineWindow("Rows", kiv::gui::WindowKind::Modal, "Rows", {0, 0, 300, 200});
+    kiv::gui::defineGrid("Rows", "Grid", {0, 0, 280, 180}, {{"code", 80}, {"note", 80}}, kiv::gui::Font{});
     kiv::gui::endDefinition("Rows");
     const kiv::CellFormat format = [](const kiv::StoredRow& row, unsigned column, std::string&) {
         return row.nulls[column] ? std::string_view("-") : row.fields[column];

@@ -59,24 +59,33 @@ KIVSQL_EXPORT void start(int& argc, char** argv);
 KIVSQL_EXPORT void setLanguageOverride(std::string override);
 KIVSQL_EXPORT void loadTexts();
 
-// Window definition. Position and size are the outer rectangle on screen.
-// Modal and popup windows are owned by the main window (they stand alone when
-// none is defined yet). A second main window is fatal, as is a name in use.
-KIVSQL_EXPORT void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, int column, int row,
-                                int width, int height, std::optional<Rgb> background = std::nullopt);
+// Where a window or control stands, in pixels, row (from the top) first as
+// everywhere in the kit: a window's outer rectangle on the screen, a
+// control's rectangle in its window's client area.
+struct KIVSQL_EXPORT Place {
+    int row = 0;
+    int column = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Window definition. Its place is the outer rectangle on screen. Modal and
+// popup windows are owned by the main window (they stand alone when none is
+// defined yet). A second main window is fatal, as is a name in use.
+KIVSQL_EXPORT void defineWindow(std::string_view name, WindowKind kind, std::string_view caption, Place place,
+                                std::optional<Rgb> background = std::nullopt);
 KIVSQL_EXPORT bool isWindowDefined(std::string_view name);
 KIVSQL_EXPORT void endDefinition(std::string_view window);
 
 // Controls: row and column in the window's client area. Tab order is the
 // order of definition.
-KIVSQL_EXPORT void defineButton(std::string_view window, std::string_view name, std::string_view caption, int row,
-                                int column, int width, int height, const Font& font, std::function<void()> onClick);
-KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, std::string_view text, int row,
-                               int column, int width, int height, bool bold, bool centred,
-                               std::optional<Rgb> background);
+KIVSQL_EXPORT void defineButton(std::string_view window, std::string_view name, std::string_view caption, Place place,
+                                const Font& font, std::function<void()> onClick);
+KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, std::string_view text, Place place,
+                               bool bold, bool centred, std::optional<Rgb> background);
 // Single whole-row selection, grid lines, selection shown when unfocused.
-KIVSQL_EXPORT void defineGrid(std::string_view window, std::string_view name, int row, int column, int width,
-                              int height, const std::vector<GridColumn>& columns, const Font& font);
+KIVSQL_EXPORT void defineGrid(std::string_view window, std::string_view name, Place place,
+                              const std::vector<GridColumn>& columns, const Font& font);
 
 // Grid "Value": the selected row from 1, 0 when none. Setting n selects row n
 // and scrolls it into view; 0 or a row out of range clears the selection.
