@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "kivsql/gui_kit.h"
+#include "support/main_window.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,7 @@ std::string randomText(std::mt19937& random)
 
 class TextRoundTripTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!kiv::gui::isWindowDefined("Main")) {
-            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", {0, 0, 420, 300});
-            kiv::gui::endDefinition("Main");
-        }
-    }
+    static void SetUpTestSuite() { kivtest::defineMainWindowOnce(); }
 
     void SetUp() override
     {

@@ -7,6 +7,7 @@
 #include "kivsql/gui_kit.h"
 #include "kivsql/work_area.h"
 #include "sqltab/sqltab.h"
+#include "support/main_window.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,7 @@ using kivtest::TestServer;
 
 class ConnectionReuseTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!kiv::gui::isWindowDefined("Main")) {
-            kiv::gui::defineWindow("Main", kiv::gui::WindowKind::Main, "KIV SQL Test", {0, 0, 420, 300});
-            kiv::gui::endDefinition("Main");
-        }
-    }
+    static void SetUpTestSuite() { kivtest::defineMainWindowOnce(); }
 
     void SetUp() override
     {
