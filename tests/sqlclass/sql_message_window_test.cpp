@@ -5,13 +5,8 @@
 
 namespace {
 
+// The fixture, its helpers and the names they use.
 using namespace sqltest;
-using kiv::ColumnMap;
-using kiv::Decimal;
-using kiv::SQL;
-using kiv::SqlTestAccess;
-using kiv::Value;
-using kivtest::TestServer;
 
 TEST_F(SqlTest, MessageWindowIsDefinedOnceAndReused)
 {
