@@ -12,30 +12,44 @@ namespace kiv::app {
 
 namespace {
 
+// While the list is read again the rows shown before stay, greyed and taking
+// no input, until the new ones replace them in one step: the list never goes
+// blank, however long the read takes. The count follows the list.
+class ListBeingRead {
+public:
+    ListBeingRead() { gui::setEnabled(stock::kWindow, stock::kGrid, false); }
+    ~ListBeingRead()
+    {
+        gui::setEnabled(stock::kWindow, stock::kGrid, true);
+        stock::showCount();
+    }
+    ListBeingRead(const ListBeingRead&) = delete;
+    ListBeingRead& operator=(const ListBeingRead&) = delete;
+};
+
 // Fills the grid from the table. `quiet`: no progress window and no box,
-// and the list is emptied only once the new rows are there.
+// and a failure leaves the list as it was; otherwise a failure, which the
+// class has reported, leaves it empty.
 void refill(bool quiet)
 {
-    if (!quiet)
-        gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
-
+    const ListBeingRead reading;
     ScopedSql sql;
     if (quiet)
         sql->lShowMsgs = false;
-    if (!sql.connect())
+    WorkArea* area = nullptr;
+    if (sql.connect() && sql->Select("SELECT * FROM kivtest ORDER BY code", stock::kTable))
+        area = sql->Area(stock::kTable);
+    if (!area) {
+        if (!quiet)
+            gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
         return;
-    if (!sql->Select("SELECT * FROM kivtest ORDER BY code", stock::kTable))
-        return;
-    WorkArea* area = sql->Area(stock::kTable);
-    if (!area)
-        return;
+    }
 
     // The grid takes the rows over as the area received them and writes a
     // cell's text only when it is painted or read: a refresh then costs no
     // more than reading the table, whatever its size. The area, left without
     // rows, closes with the object as before.
-    if (quiet)
-        gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
+    gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
     gridTakeAreaRows(*sql, stock::kTable, stock::kWindow, stock::kGrid, stock::ListCells(*area));
 }
 

@@ -4,6 +4,8 @@
 #include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace kiv::app {
@@ -20,6 +22,13 @@ void defineStockWindow()
     for (const StockButton* button : kStockButtons)
         gui::defineButton(kWindow, button->name, button->caption, {button->row, button->column, 100, 28}, font,
                           button->handler);
+    // The count, in the free space left of "Update", above the grid.
+    gui::defineLabel(kWindow, kCount, "", {14, 20, 400, 22}, false, false, std::nullopt);
+    // The keys people expect of a list: a double click or Enter on a row
+    // modifies it, Delete deletes it (after the question), F5 is "Update".
+    gui::setGridOnActivate(kWindow, kGrid, TEST_MODIFY_ACTION);
+    gui::defineKey(kWindow, kGrid, "Delete", TEST_DELETE_ACTION);
+    gui::defineKey(kWindow, "", "F5", kUpdateButton.handler);
     gui::endDefinition(kWindow);
     gui::center(kWindow);
 }
@@ -63,6 +72,14 @@ void selectRow(int row)
 {
     gui::setGridValue(kWindow, kGrid, row);
     gui::setFocus(kWindow, kGrid);
+}
+
+void showCount()
+{
+    const int rows = rowCount();
+    const auto count = static_cast<std::uint64_t>(std::max(rows, 0));
+    gui::setLabelValue(kWindow, kCount,
+                       Value(text(rows == 1 ? TextId::ItemsListedOne : TextId::ItemsListedMany, digitGroups(count))));
 }
 
 void showNotFound() { gui::showExclamation(Value(text(TextId::ItemNotFound)), Value(std::string())); }

@@ -19,6 +19,8 @@ namespace kiv::app::stock {
 inline constexpr std::string_view kWindow = "Test";
 inline constexpr std::string_view kGrid = "Grid_1";
 inline constexpr std::string_view kTable = "kivtest";
+// The label above the grid that says how many items the list holds.
+inline constexpr std::string_view kCount = "COUNT";
 
 // A button of the stock window: its control name, caption, place (row and
 // column in the client area; every button is 100 by 28) and handler.
@@ -48,6 +50,9 @@ int rowCount();
 std::string cell(int row, Column column);
 // Selects the row (none for 0 or a row past the end) and focuses the grid.
 void selectRow(int row);
+// Writes the number of items listed into the count label, the process
+// language's way ("1.000.002 artículos").
+void showCount();
 
 // False, after telling the user why in an information box, when the code text
 // is empty: such a row has a NULL code and no condition on code addresses it

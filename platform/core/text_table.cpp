@@ -148,6 +148,9 @@ constexpr Block kEnglish = {{
     {TextId::TableMissing, "The stock table does not exist yet: press \"Create Table\" to create it."},
     {TextId::NoSettings, "No server is set yet: press \"Set Connection Params\" to set one."},
     {TextId::SettingsNotSaved, "The settings were not saved: %1"},
+    {TextId::ItemsListedOne, "%1 item"},
+    {TextId::ItemsListedMany, "%1 items"},
+    {TextId::DigitGroupSeparator, ","},
 }};
 
 // Español (ES)
@@ -279,6 +282,9 @@ constexpr Block kSpanish = {{
     {TextId::NoSettings,
      "Todavía no hay ningún servidor configurado: pulse \"Set Connection Params\" para configurarlo."},
     {TextId::SettingsNotSaved, "No se han guardado los parámetros: %1"},
+    {TextId::ItemsListedOne, "%1 artículo"},
+    {TextId::ItemsListedMany, "%1 artículos"},
+    {TextId::DigitGroupSeparator, "."},
 }};
 
 // Português (PT)
@@ -407,6 +413,9 @@ constexpr Block kPortuguese = {{
     {TextId::TableMissing, "A tabela de existências ainda não existe: prima \"Create Table\" para a criar."},
     {TextId::NoSettings, "Ainda não está definido nenhum servidor: prima \"Set Connection Params\" para definir um."},
     {TextId::SettingsNotSaved, "Os parâmetros não foram guardados: %1"},
+    {TextId::ItemsListedOne, "%1 artigo"},
+    {TextId::ItemsListedMany, "%1 artigos"},
+    {TextId::DigitGroupSeparator, "\u00a0"},
 }};
 
 // Français (FR)
@@ -538,6 +547,9 @@ constexpr Block kFrench = {{
     {TextId::NoSettings,
      "Aucun serveur n'est encore défini : appuyez sur « Set Connection Params » pour en définir un."},
     {TextId::SettingsNotSaved, "Les paramètres n'ont pas été enregistrés : %1"},
+    {TextId::ItemsListedOne, "%1 article"},
+    {TextId::ItemsListedMany, "%1 articles"},
+    {TextId::DigitGroupSeparator, "\u202f"},
 }};
 
 // Deutsch (DE)
@@ -673,6 +685,9 @@ constexpr Block kGerman = {{
     {TextId::NoSettings,
      "Es ist noch kein Server eingestellt: Klicken Sie auf „Set Connection Params“, um einen einzustellen."},
     {TextId::SettingsNotSaved, "Die Einstellungen wurden nicht gespeichert: %1"},
+    {TextId::ItemsListedOne, "%1 Artikel"},
+    {TextId::ItemsListedMany, "%1 Artikel"},
+    {TextId::DigitGroupSeparator, "."},
 }};
 
 // Italiano (IT)
@@ -802,6 +817,9 @@ constexpr Block kItalian = {{
     {TextId::TableMissing, "La tabella delle giacenze non esiste ancora: prema \"Create Table\" per crearla."},
     {TextId::NoSettings, "Non è ancora impostato alcun server: prema \"Set Connection Params\" per impostarne uno."},
     {TextId::SettingsNotSaved, "Le impostazioni non sono state salvate: %1"},
+    {TextId::ItemsListedOne, "%1 articolo"},
+    {TextId::ItemsListedMany, "%1 articoli"},
+    {TextId::DigitGroupSeparator, "."},
 }};
 
 // Nederlands (NL)
@@ -933,6 +951,9 @@ constexpr Block kDutch = {{
     {TextId::TableMissing, "De voorraadtabel bestaat nog niet: klik op \"Create Table\" om deze te maken."},
     {TextId::NoSettings, "Er is nog geen server ingesteld: klik op \"Set Connection Params\" om er een in te stellen."},
     {TextId::SettingsNotSaved, "De instellingen zijn niet opgeslagen: %1"},
+    {TextId::ItemsListedOne, "%1 artikel"},
+    {TextId::ItemsListedMany, "%1 artikelen"},
+    {TextId::DigitGroupSeparator, "."},
 }};
 
 // Svenska (SV)
@@ -1058,6 +1079,9 @@ constexpr Block kSwedish = {{
     {TextId::TableMissing, "Lagertabellen finns inte ännu: tryck på \"Create Table\" för att skapa den."},
     {TextId::NoSettings, "Ingen server är inställd ännu: tryck på \"Set Connection Params\" för att ställa in en."},
     {TextId::SettingsNotSaved, "Inställningarna sparades inte: %1"},
+    {TextId::ItemsListedOne, "%1 artikel"},
+    {TextId::ItemsListedMany, "%1 artiklar"},
+    {TextId::DigitGroupSeparator, "\u00a0"},
 }};
 
 // Dansk (DA)
@@ -1184,6 +1208,9 @@ constexpr Block kDanish = {{
     {TextId::NoSettings,
      "Der er endnu ikke indstillet nogen server: tryk på \"Set Connection Params\" for at indstille en."},
     {TextId::SettingsNotSaved, "Indstillingerne blev ikke gemt: %1"},
+    {TextId::ItemsListedOne, "%1 vare"},
+    {TextId::ItemsListedMany, "%1 varer"},
+    {TextId::DigitGroupSeparator, "."},
 }};
 
 // Suomi (FI)
@@ -1311,6 +1338,9 @@ constexpr Block kFinnish = {{
     {TextId::TableMissing, "Varastotaulua ei ole vielä olemassa: luo se painamalla \"Create Table\"."},
     {TextId::NoSettings, "Palvelinta ei ole vielä asetettu: aseta se painamalla \"Set Connection Params\"."},
     {TextId::SettingsNotSaved, "Asetuksia ei tallennettu: %1"},
+    {TextId::ItemsListedOne, "%1 nimike"},
+    {TextId::ItemsListedMany, "%1 nimikettä"},
+    {TextId::DigitGroupSeparator, "\u00a0"},
 }};
 
 // Norsk (bokmål) (NO)
@@ -1435,6 +1465,9 @@ constexpr Block kNorwegian = {{
     {TextId::TableMissing, "Lagertabellen finnes ikke ennå: trykk på \"Create Table\" for å opprette den."},
     {TextId::NoSettings, "Ingen server er angitt ennå: trykk på \"Set Connection Params\" for å angi en."},
     {TextId::SettingsNotSaved, "Innstillingene ble ikke lagret: %1"},
+    {TextId::ItemsListedOne, "%1 vare"},
+    {TextId::ItemsListedMany, "%1 varer"},
+    {TextId::DigitGroupSeparator, "\u00a0"},
 }};
 
 // Magyar (HU)
@@ -1567,6 +1600,9 @@ constexpr Block kHungarian = {{
     {TextId::NoSettings,
      "Még nincs kiszolgáló beállítva: a beállításához nyomja meg a \"Set Connection Params\" gombot."},
     {TextId::SettingsNotSaved, "A beállítások mentése nem sikerült: %1"},
+    {TextId::ItemsListedOne, "%1 tétel"},
+    {TextId::ItemsListedMany, "%1 tétel"},
+    {TextId::DigitGroupSeparator, "\u00a0"},
 }};
 
 // The codes in the order in which they are tried, and their blocks beside them.
@@ -1639,6 +1675,19 @@ std::string filledText(std::string_view pattern, std::initializer_list<std::stri
 std::string text(TextId id, std::initializer_list<std::string_view> arguments)
 {
     return filledText(textIn(id, processLanguage()), arguments);
+}
+
+std::string digitGroups(std::uint64_t count)
+{
+    const std::string digits = std::to_string(count);
+    const std::string separator = text(TextId::DigitGroupSeparator);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped += separator;
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 } // namespace kiv

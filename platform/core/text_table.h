@@ -8,6 +8,7 @@
 // words are never in it: they are shown as they come.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -140,7 +141,10 @@ enum class TextId {
     DeleteLoses, // %1: code, %2: description
     TableMissing,
     NoSettings,
-    SettingsNotSaved, // %1: reason
+    SettingsNotSaved,    // %1: reason
+    ItemsListedOne,      // %1: the count (1), as digitGroups() writes it
+    ItemsListedMany,     // %1: the count, as digitGroups() writes it
+    DigitGroupSeparator, // between groups of three digits of a count
 
     Count // not a text: the number of them
 };
@@ -167,6 +171,10 @@ std::string filledText(std::string_view pattern, std::initializer_list<std::stri
 
 // The text in the process language, placeholders filled.
 std::string text(TextId id, std::initializer_list<std::string_view> arguments = {});
+
+// A count with its digits in groups of three, as the process language
+// writes them: 1,000,002 in English, 1.000.002 in Spanish.
+std::string digitGroups(std::uint64_t count);
 
 // The same, with arguments of any type a std::string_view is made from.
 template <typename... Arguments>

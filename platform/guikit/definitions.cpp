@@ -8,8 +8,10 @@
 #include "kivsql/gui_kit.h"
 
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 
 #include <exception>
@@ -180,6 +182,38 @@ void setLabelValue(std::string_view window, std::string_view name, const Value& 
 }
 
 std::string labelValue(std::string_view window, std::string_view name) { return utf8Text(label(window, name).text()); }
+
+void defineKey(std::string_view window, std::string_view control, std::string_view key, std::function<void()> onKey)
+{
+    QWidget* target =
+        control.empty() ? registry().window(window).window.data() : registry().control(window, control).widget;
+    auto* shortcut = new QShortcut(QKeySequence(qText(key)), target);
+    shortcut->setContext(control.empty() ? Qt::WindowShortcut : Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, shortcut, [onKey = std::move(onKey)] {
+        // A copy: the callback may close the window and so end this lambda.
+        const std::function<void()> callback = onKey;
+        if (callback)
+            runCallback(callback);
+    });
+}
+
+void setGridOnActivate(std::string_view window, std::string_view grid, std::function<void()> onActivate)
+{
+    auto* view = static_cast<QTableView*>(registry().control(window, grid, ControlKind::Grid).widget.data());
+    QObject::disconnect(view, &QAbstractItemView::activated, nullptr, nullptr);
+    QObject::connect(view, &QAbstractItemView::activated, view,
+                     [view, onActivate = std::move(onActivate)](const QModelIndex& index) {
+                         view->selectRow(index.row());
+                         const std::function<void()> callback = onActivate;
+                         if (callback)
+                             runCallback(callback);
+                     });
+}
+
+void setEnabled(std::string_view window, std::string_view control, bool enabled)
+{
+    registry().control(window, control).widget->setEnabled(enabled);
+}
 
 void setFocus(std::string_view window, std::string_view control)
 {

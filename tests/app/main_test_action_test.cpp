@@ -14,12 +14,14 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,136 @@ TEST_F(StockWindowTest, WithoutSettingsTheFailedConnectPointsToTheSettings)
     apptest::expectSqlError(seen[0]);
     EXPECT_TRUE(seen[0].text.endsWith(QStringLiteral("\"Set Connection Params\" para configurarlo.")))
         << seen[0].text.toStdString();
+    apptest::expectNothingOpen();
+}
+
+// The count of items is always shown above the grid, left of "Update",
+// covering nothing, in the process language's way, and follows the list
+// through every action.
+TEST_F(StockWindowTest, TheCountFollowsTheList)
+{
+    const auto count = [] { return kiv::gui::labelValue("Test", "COUNT"); };
+    insert({"(3, 'Nut', 'B2', 10, 0.25)"});
+    openStockWindow();
+    EXPECT_EQ(count(), "1 art\u00edculo");
+    auto* label = apptest::control("Test", "COUNT");
+    ASSERT_NE(label, nullptr);
+    const QRect place(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    for (const char* other : {"Grid_1", "UPDATE", "ADD"}) {
+        QWidget* control = apptest::control("Test", other);
+        EXPECT_FALSE(place.intersects(QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size())))
+            << other;
+    }
+
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.then([](QWidget* dialog) {
+                    apptest::fillAndAccept(dialog, {"4", "Bolt", "A1", "5", "1"});
+                })
+            .thenBox("Aceptar");
+        apptest::click("Test", "ADD");
+    }
+    EXPECT_EQ(count(), "2 art\u00edculos");
+    // A thousand rows written by another program, then "Update".
+    db_->exec("INSERT INTO kivtest (code) SELECT 100 + seq FROM seq_1_to_1000");
+    apptest::click("Test", "UPDATE");
+    EXPECT_EQ(count(), "1.002 art\u00edculos");
+    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    {
+        kivtest::ModalAnswerer answerer;
+        answerer.thenBox("S\u00ed").thenBox("Aceptar");
+        apptest::click("Test", "DELETE");
+    }
+    EXPECT_EQ(count(), "1.001 art\u00edculos");
+    db_->exec("DELETE FROM kivtest");
+    apptest::click("Test", "UPDATE");
+    EXPECT_EQ(count(), "0 art\u00edculos");
+    apptest::expectNothingOpen();
+}
+
+// While the list is read again (here held back by another connection's lock
+// on the table), the rows shown before stay, greyed and taking no input,
+// until the new ones replace them.
+TEST_F(StockWindowTest, TheListStaysWhileItIsReadAgain)
+{
+    insert({"(3, 'Nut', 'B2', 10, 0.25)", "(7, 'Gear', 'C3', 1, 9.99)"});
+    openStockWindow();
+    const apptest::GridRows before = apptest::gridRows();
+    db_->exec("INSERT INTO kivtest (code, description) VALUES (9, 'Bolt')");
+    ASSERT_EQ(db_->exec("LOCK TABLES kivtest WRITE"), 0u);
+    apptest::GridRows whileRead;
+    bool enabledWhileRead = true;
+    bool looked = false;
+    QTimer::singleShot(300, [&] {
+        whileRead = apptest::gridRows();
+        enabledWhileRead = apptest::control("Test", "Grid_1")->isEnabled();
+        looked = true;
+        db_->exec("UNLOCK TABLES");
+    });
+    apptest::click("Test", "UPDATE");
+    ASSERT_TRUE(looked) << "the read was not held back";
+    EXPECT_EQ(whileRead, before);
+    EXPECT_FALSE(enabledWhileRead);
+    EXPECT_TRUE(apptest::control("Test", "Grid_1")->isEnabled());
+    EXPECT_EQ(apptest::gridRows().size(), 3u);
+    apptest::expectNothingOpen();
+}
+
+// The keys and the mouse as in every list: a double click or Enter on a row
+// opens Modify for it, the Delete key asks Delete's question for it, F5 is
+// "Update". Pressed in the open stock window, as a user presses them.
+TEST_F(StockWindowTest, KeysAndDoubleClickRunTheActions)
+{
+    insert({"(3, 'Nut', 'B2', 10, 0.25)", "(42, 'Bolt', 'A1', 5, 12.50)"});
+    std::vector<QString> opened;
+    const auto record = [&opened](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        opened.push_back(box ? box->text() : modal->windowTitle());
+        modal->close();
+    };
+    std::size_t rowsAfterF5 = 0;
+    int selectedAfterF5 = -1;
+    int countBeforeF5 = -1;
+    kivtest::ModalAnswerer answerer;
+    answerer
+        .then([&](QWidget* window) {
+            QTimer::singleShot(0, [&, window] {
+                auto* grid = qobject_cast<QTableView*>(apptest::control("Test", "Grid_1"));
+                const QPoint row2 = grid->visualRect(grid->model()->index(1, 1)).center();
+                // As a mouse does it: a click, then the second press that makes it double.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row2);
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row2);
+                kiv::gui::setGridValue("Test", "Grid_1", 2);
+                QTest::keyClick(grid, Qt::Key_Return);
+                // Keys go to the window the user works in: the stock window
+                // again, once the dialog has closed (the offscreen platform
+                // has no window manager to hand the activation back).
+                window->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+                kiv::gui::setGridValue("Test", "Grid_1", 2);
+                QTest::keyClick(grid, Qt::Key_Delete);
+                countBeforeF5 = std::stoi(db_->scalar("SELECT COUNT(*) FROM kivtest").value_or("-1"));
+                db_->exec("INSERT INTO kivtest (code) VALUES (50)");
+                window->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+                QTest::keyClick(window, Qt::Key_F5);
+                rowsAfterF5 = apptest::gridRows().size();
+                selectedAfterF5 = apptest::gridSelection();
+                kiv::gui::close("Test");
+            });
+        })
+        .then(record)
+        .then(record)
+        .then(record);
+    apptest::click("Main", "TEST");
+    EXPECT_EQ(answerer.unexpected(), 0);
+
+    EXPECT_EQ(opened, (std::vector<QString>{
+                          "Modify (0042)", "Modify (0042)",
+                          QString::fromUtf8("Sure?\n\nSe borrar\u00e1 el art\u00edculo 0042 \u00abBolt\u00bb.")}));
+    EXPECT_EQ(countBeforeF5, 2) << "nothing was sent: each dialog and box was closed";
+    EXPECT_EQ(rowsAfterF5, 3u) << "F5 read the list again";
+    EXPECT_EQ(selectedAfterF5, 3) << "and selected the last row, as Update does";
     apptest::expectNothingOpen();
 }
 

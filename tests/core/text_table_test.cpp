@@ -135,6 +135,25 @@ TEST(TextTable, SecondsAreWrittenWithTheLanguagesDecimalSign)
     }
 }
 
+// A count is grouped by threes with the language's own separator.
+TEST(TextTable, CountsAreGroupedAsTheLanguageWritesThem)
+{
+    const struct {
+        const char* language;
+        std::uint64_t count;
+        std::string grouped;
+    } cases[] = {
+        {"EN", 1000002, "1,000,002"}, {"ES", 1000002, "1.000.002"},   {"ES", 999, "999"}, {"ES", 1000, "1.000"},
+        {"SV", 12345, "12\u00a0345"}, {"FR", 100000, "100\u202f000"}, {"EN", 0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.count));
+        kiv::setProcessLanguage(c.language);
+        EXPECT_EQ(kiv::digitGroups(c.count), c.grouped);
+    }
+    kiv::setProcessLanguage("EN");
+}
+
 TEST(TextTable, TheLanguageIsTheFirstCodeTheIdBeginsWithOtherwiseEnglish)
 {
     const struct {

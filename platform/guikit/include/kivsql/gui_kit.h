@@ -105,6 +105,17 @@ KIVSQL_EXPORT void gridDeleteAllItems(std::string_view window, std::string_view 
 KIVSQL_EXPORT void setLabelValue(std::string_view window, std::string_view label, const Value& value);
 KIVSQL_EXPORT std::string labelValue(std::string_view window, std::string_view label);
 
+// A key that runs a callback, as a click on a button does: on the control
+// while it has the focus, or anywhere in the window for an empty control.
+// `key` is written as a menu shows it: "F5", "Delete", "Ctrl+F".
+KIVSQL_EXPORT void defineKey(std::string_view window, std::string_view control, std::string_view key,
+                             std::function<void()> onKey);
+// What a double click on a grid's row, or Enter on its selected row, runs
+// (the row is selected first). None at definition.
+KIVSQL_EXPORT void setGridOnActivate(std::string_view window, std::string_view grid, std::function<void()> onActivate);
+// A control that is not enabled is shown greyed and takes no input.
+KIVSQL_EXPORT void setEnabled(std::string_view window, std::string_view control, bool enabled);
+
 KIVSQL_EXPORT void setFocus(std::string_view window, std::string_view control);
 KIVSQL_EXPORT void center(std::string_view window);
 KIVSQL_EXPORT void show(std::string_view window); // returns once painted
