@@ -49,6 +49,11 @@ constexpr Texts kTexts[] = {
     {DriverText::OutOfMemory, "Out of memory", "Memoria agotada"},
     {DriverText::IllegalAlias, "Illegal characters in alias", "Alias con caracteres no v\u00e1lidos"},
     {DriverText::AliasInUse, "Alias already in use", "Alias actualmente en uso"},
+    {DriverText::EmptyTlsFile,
+     "%1 names no file: TLS/SSL error: No such file or directory (the MariaDB command-line client refuses it too)",
+     "%1 no nombra ning\u00fan fichero: error de TLS/SSL: no existe el fichero o el directorio (el cliente de "
+     "l\u00ednea "
+     "de \u00f3rdenes de MariaDB tambi\u00e9n lo rechaza)"},
 };
 
 constexpr bool inOrder()
@@ -56,7 +61,7 @@ constexpr bool inOrder()
     for (std::size_t i = 0; i < std::size(kTexts); ++i)
         if (static_cast<std::size_t>(kTexts[i].text) != i)
             return false;
-    return std::size(kTexts) == static_cast<std::size_t>(DriverText::AliasInUse) + 1;
+    return std::size(kTexts) == static_cast<std::size_t>(DriverText::EmptyTlsFile) + 1;
 }
 static_assert(inOrder(), "one entry per text, in the order of DriverText");
 

@@ -28,6 +28,7 @@ enum class DriverText {
     OutOfMemory,           //
     IllegalAlias,          //
     AliasInUse,            //
+    EmptyTlsFile,          // %1: the option's name
 };
 
 // The text in the process language, "%1" replaced by `argument`.

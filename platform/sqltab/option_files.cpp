@@ -1,6 +1,7 @@
 #include "sqltab/option_files.h"
 
 #include "core/text.h"
+#include "sqltab/driver_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -378,8 +379,9 @@ void setError(ClientOptions& options, std::string text)
 std::string describe(const OptionLine& line) { return line.value ? line.name + "=" + *line.value : line.name; }
 
 // The name resolved and the value checked as the client checks them, and
-// taken into `options`. Returns why the line is refused, or "".
-std::string applyOption(const OptionLine& line, ClientOptions& options)
+// taken into `options`; `at` names the line. Returns why the line is
+// refused, or "".
+std::string applyOption(const OptionLine& line, ClientOptions& options, const std::string& at)
 {
     const Resolution found = resolve(line.name);
     if (found.candidates.size() > 1) {
@@ -478,6 +480,16 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
                 options.*field = *value;
                 options.ssl = true;
             }
+        }
+        // An empty file name: the TLS library would be handed no CA (or no
+        // certificate) at all and check nothing, where the client stops
+        // with "No such file or directory". Whether it is refused depends on
+        // whether TLS stays on (skip-ssl later drops it): decided at the end.
+        if (option.name != "ssl-cipher") {
+            if (value->empty())
+                options.emptyTlsFiles[std::string(option.name)] = at;
+            else
+                options.emptyTlsFiles.erase(std::string(option.name));
         }
     }
     return {};
@@ -694,7 +706,7 @@ private:
             return setError(options_, where(path, lineNumber) + ": more than " + std::to_string(kMaxOptionLines)
                                           + " option lines read; includes that repeat?");
         options_.lines.push_back(option);
-        if (const std::string refusal = applyOption(option, options_); !refusal.empty())
+        if (const std::string refusal = applyOption(option, options_, where(path, lineNumber)); !refusal.empty())
             setError(options_, where(path, lineNumber) + ": " + refusal);
     }
 
@@ -727,8 +739,11 @@ private:
 // verification still makes it use TLS, with the system's CAs.
 void settle(ClientOptions& options)
 {
-    if (options.ssl != false)
+    if (options.ssl != false) {
+        for (const auto& [name, at] : options.emptyTlsFiles)
+            setError(options, at + ": " + driverText(DriverText::EmptyTlsFile, name));
         return;
+    }
     for (const auto& [textName, field] : kTlsTexts)
         (options.*field).clear();
     options.tlsVersion.clear();
