@@ -584,6 +584,7 @@ public:
             return;
         }
         FileCloser closer{fd};
+        options_.filesRead.push_back(path);
         struct stat info {};
         if (::fstat(fd, &info) != 0)
             return fail(std::string("cannot be read: ") + std::strerror(errno));
@@ -718,6 +719,7 @@ private:
         DIR* dir = ::opendir(directory.c_str());
         if (!dir)
             return setError(options_, at + ": the directory " + directory + " cannot be read: " + std::strerror(errno));
+        options_.filesRead.push_back(directory);
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name.size() >= 4 && name.substr(name.size() - 4) == ".cnf")

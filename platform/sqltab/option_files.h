@@ -60,6 +60,9 @@ struct ClientOptions {
     // Every option line of the groups read, in the order read, includes in
     // place; reading ends at the error.
     std::vector<OptionLine> lines;
+    // Every option file read and every directory listed for !includedir,
+    // as opened, in the order read.
+    std::vector<std::string> filesRead;
     // The TLS file options (by their full name) whose last value read is
     // empty, each with the line that emptied it ("FILE, line N").
     std::map<std::string, std::string> emptyTlsFiles;
