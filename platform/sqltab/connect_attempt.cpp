@@ -329,7 +329,7 @@ std::string tlsFailure(const Login& how, const std::string& reason)
 
 } // namespace
 
-ConnectResult connectWithin(const Login& login, milliseconds bound)
+ConnectResult connectWithin(const Login& login, milliseconds bound, std::optional<milliseconds> named)
 {
     // The library sets up its process-wide state on first use; that must
     // not happen on two threads at once.
@@ -337,6 +337,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     std::call_once(initialised, [] { mysql_library_init(0, nullptr, nullptr); });
 
     bound = std::min(bound, waitLimit());
+    const milliseconds shown = std::min(named.value_or(bound), waitLimit());
     const Clock::time_point start = Clock::now();
     const auto job = std::make_shared<Job>(login, start + bound);
     ConnectResult result;
@@ -363,7 +364,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         if (job->inLibrary >= 0)
             ::shutdown(job->inLibrary, SHUT_RDWR);
         result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(bound));
+        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(shown));
         return result;
     }
     result.errorNumber = job->errorNumber;
@@ -395,7 +396,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     if (job->outcome == Outcome::GaveUp || job->ranOutOfTime) {
         if (result.errorNumber == 0)
             result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(bound))
+        result.errorText = driverText(DriverText::NoAnswerWithin, secondsText(shown))
                            + (result.errorText.empty() ? std::string() : " (" + result.errorText + ")");
     }
     return result;

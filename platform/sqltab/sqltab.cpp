@@ -419,9 +419,11 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ConnectionPool::Clock::now());
         ConnectResult attempt;
         if (left.count() > 0) {
-            attempt = connectWithin(login, left);
+            attempt = connectWithin(login, left, timeout);
         } else {
-            attempt.errorNumber = CR_CONNECTION_ERROR;
+            // The kept connections took the whole timeout: the server stopped
+            // answering on a connection it had.
+            attempt.errorNumber = CR_SERVER_LOST;
             attempt.errorText = driverText(DriverText::NoAnswerWithin, secondsText(std::min(timeout, waitLimit())));
         }
         bool statusKnown = false;

@@ -390,6 +390,83 @@ TEST_F(RemoteServerTest, AKeptConnectionFitsOnlyWhileTheFilesItTrustedAreUnchang
     kiv::sqltab::closeIdleConnections();
 }
 
+// The path to the server goes silent (a proxy stops relaying without
+// closing anything) while connections are kept on it. The next object fails
+// as a new login does, within the same connect timeout however many are
+// kept, and sends nothing: once the path carries bytes again, no statement
+// of it turns up. Closing a connection on the silent path waits for nothing.
+TEST_F(RemoteServerTest, AKeptConnectionOnAPathThatWentSilentFailsAsANewLoginWithinItsBound)
+{
+    using std::chrono::milliseconds;
+    const unsigned plainPort = static_cast<unsigned>(std::stoul(environment("KIVTEST_PLAIN_PORT")));
+    constexpr auto kTimeout = std::chrono::seconds(2);
+    // Beyond the connect timeout, the caller's grace and a repaint.
+    constexpr auto kBound = kTimeout + milliseconds(600);
+    struct Outcome {
+        bool connected = false;
+        unsigned errorNumber = 0;
+        std::string detail;
+        milliseconds took{0};
+    };
+    const auto connectThrough = [&](kivtest::ServerProxy& proxy, SQL& sql) {
+        sql.New();
+        sql.lShowMsgs = false;
+        Outcome result;
+        const auto start = Clock::now();
+        result.connected = sql.Connect(proxy.server(), TestServer::user(), TestServer::password(), TestServer::database());
+        result.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        result.errorNumber = sql.nErrorNumber();
+        result.detail = sql.cErrorDetail();
+        return result;
+    };
+    for (const int kept : {1, 3}) {
+        SCOPED_TRACE(std::to_string(kept) + " kept on the path");
+        useOptions("connect-timeout=" + std::to_string(kTimeout.count()) + "\n");
+        kiv::sqltab::closeIdleConnections();
+        kivtest::ServerProxy proxy(plainPort, -1, false);
+        std::vector<SQL*> first;
+        for (int i = 0; i < kept; ++i) {
+            SQL& sql = connect(proxy.server());
+            first.push_back(&sql);
+        }
+        ASSERT_TRUE(first.front()->Exec("CREATE TABLE IF NOT EXISTS silent_items (code INT)"));
+        ASSERT_TRUE(first.front()->Exec("DELETE FROM silent_items"));
+        proxy.hold(true);
+        for (SQL* sql : first) {
+            const auto start = Clock::now();
+            sql->Destroy();
+            EXPECT_LT(Clock::now() - start, milliseconds(500)) << "closing waited on the silent path";
+        }
+
+        SQL& next = objects_.emplace_back();
+        const Outcome fromKept = connectThrough(proxy, next);
+        if (fromKept.connected)
+            next.Exec("INSERT INTO silent_items VALUES (1)");
+        kiv::sqltab::closeIdleConnections();
+        SQL& fresh = objects_.emplace_back();
+        const Outcome fromNewLogin = connectThrough(proxy, fresh);
+
+        EXPECT_FALSE(fromNewLogin.connected);
+        EXPECT_EQ(fromKept.connected, fromNewLogin.connected);
+        EXPECT_EQ(fromKept.errorNumber, fromNewLogin.errorNumber);
+        // The new login may add the client library's words on where it was
+        // cut off.
+        EXPECT_EQ(fromKept.detail, fromNewLogin.detail.substr(0, fromKept.detail.size()));
+        EXPECT_NE(fromKept.detail, "");
+        EXPECT_LT(fromKept.took, kBound);
+        EXPECT_LT(fromNewLogin.took, kBound);
+
+        proxy.hold(false);
+        SQL& after = connect(proxy.server());
+        // The path carries the held bytes first; a statement held on it would
+        // be in by the time this one is answered.
+        EXPECT_EQ(scalar(after, "SELECT COUNT(*) FROM silent_items"), "0") << "a statement went out on the silent path";
+        EXPECT_TRUE(after.Exec("DROP TABLE silent_items"));
+        after.Destroy();
+        kiv::sqltab::closeIdleConnections();
+    }
+}
+
 TEST_F(RemoteServerTest, TheOptionFilesGiveWhatTheSettingsDoNotSay)
 {
     const std::string tlsPort = environment("KIVTEST_TLS_PORT");
