@@ -413,7 +413,8 @@ TEST_F(RemoteServerTest, AKeptConnectionOnAPathThatWentSilentFailsAsANewLoginWit
         sql.lShowMsgs = false;
         Outcome result;
         const auto start = Clock::now();
-        result.connected = sql.Connect(proxy.server(), TestServer::user(), TestServer::password(), TestServer::database());
+        result.connected =
+            sql.Connect(proxy.server(), TestServer::user(), TestServer::password(), TestServer::database());
         result.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         result.errorNumber = sql.nErrorNumber();
         result.detail = sql.cErrorDetail();
