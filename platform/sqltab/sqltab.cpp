@@ -298,8 +298,9 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
 
 // Makes the session's reads wait until the node has applied every change
 // the cluster committed before them. Asked after a change whose outcome is
-// not known: the change may be committed on another node, or still on its
-// way to this one, and a list read at once would show it not made. Reads
+// not known, and on a node other than the one a change was made on: the
+// change may be committed on another node, or still on its way to this one,
+// and a list read at once would show it not made. Reads
 // then stay as bounded as any statement; should the setting fail, they are
 // as they always are.
 void readAfterTheClustersCommits(MYSQL* mysql, const Login& login)
@@ -378,8 +379,13 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
                 handle.reset();
                 return false;
             }
-            if (!outsideACluster && history.takeChangeMayBePending())
+            // A change not answered may be on its way to any node; one made
+            // on another node may not have reached this one yet.
+            const bool pending = !outsideACluster && history.takeChangeMayBePending();
+            if (!outsideACluster && (pending || history.mayLagBehindTheLastChange(entry))) {
                 readAfterTheClustersCommits(handle.get(), login);
+                history.caughtUp(entry);
+            }
         }
         history.succeeded(entry);
         return true;
@@ -492,6 +498,10 @@ bool execute(std::string_view statement, int connection)
     case Pending::NotFinished: return recordEnding(calls.ending());
     }
     session.statusKnown = true;
+    // A statement without rows may have changed something, which the nodes
+    // of a cluster other than this one apply a moment later.
+    if (!result)
+        NodeHistory::instance().changeMadeOn(session.login.host, session.login.port);
     registry().lastRequest().affectedRows = rows;
     registry().lastRequest().matchedRows = matched;
     return true;
