@@ -336,6 +336,15 @@ TEST_F(ConnectionReuseTest, TakingAKeptConnectionHasTheOutcomeOfANewLoginAtThatM
          0,
          false,
          {"SET GLOBAL init_connect = ''"}},
+        // The server ends a new login whose init_connect fails.
+        {"a failing init_connect set while the connection was kept",
+         {},
+         {},
+         {"SET GLOBAL init_connect = 'SELECT no_such_column FROM no_such_table'"},
+         "SELECT 1",
+         0,
+         false,
+         {"SET GLOBAL init_connect = ''"}},
     };
 
     kivtest::AdminConnection root(true);
