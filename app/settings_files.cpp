@@ -120,6 +120,32 @@ std::string notAFile(mode_t mode)
     return text(TextId::LinkToNoFile);
 }
 
+// The directory part of `path` as the kernel resolves it: "." for a bare
+// name.
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the kernel, with protected_symlinks on, follows the link `path`
+// (its lstat in `link`): in a sticky directory that anyone may write to,
+// another user can plant a link to a file of ours, so such a link is
+// followed only when it is our own or the directory owner's. The chain is
+// walked here rather than by the kernel, so the kernel's rule never applies
+// by itself; it is applied as the kernel would, whatever the machine's
+// setting. A directory that cannot be looked at is taken as shared.
+bool followedByTheKernel(const std::string& path, const struct stat& link)
+{
+    struct stat directory {};
+    if (::stat(directoryOf(path).c_str(), &directory) != 0)
+        return link.st_uid == ::geteuid();
+    const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
+}
+
 // Where the new content of a settings file goes: users keep a settings file
 // elsewhere (the password among their secrets) behind a symbolic link in the
 // working directory, and replacing the link left the file they keep with the
@@ -127,7 +153,8 @@ std::string notAFile(mode_t mode)
 // directory it sits in, so that the new file can be made beside its end.
 // A chain that ends nowhere ends at the file to create. An end that is no
 // file (a directory, a FIFO, a device) belongs to someone else and is left
-// alone: false, with the reason.
+// alone, and so is a link the kernel's protected_symlinks would not follow:
+// false, with the reason.
 bool settingTarget(const std::string& fileName, std::string& target, std::string& reason)
 {
     target = fileName;
@@ -148,6 +175,12 @@ bool settingTarget(const std::string& fileName, std::string& target, std::string
         }
         if (links == kMaxLinks) {
             reason = std::strerror(ELOOP);
+            return false;
+        }
+        if (!followedByTheKernel(target, info)) {
+            reason = "The link " + target
+                     + " belongs to another user, in a directory where anyone may make files (sticky and "
+                       "writable by all): it is not followed";
             return false;
         }
         std::string next;

@@ -81,6 +81,8 @@ constexpr Block kEnglish = {{
     {TextId::ServerNotHost, "Server \"%1\": not a host name or address"},
     {TextId::ServerPortRange, "Server \"%1\": the port must be a number from 1 to 65535"},
     {TextId::ServerListEmptyEntry, "The server list has an empty entry"},
+    {TextId::EmptyTlsFile,
+     "%1 names no file: TLS/SSL error: No such file or directory (the MariaDB command-line client refuses it too)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" is ambiguous: it could be %2"},
     {TextId::OptionUnknown, "\"%1\" is not an option of the MariaDB command-line client"},
@@ -211,6 +213,8 @@ constexpr Block kSpanish = {{
     {TextId::ServerNotHost, "Servidor \"%1\": no es un nombre de host ni una dirección"},
     {TextId::ServerPortRange, "Servidor \"%1\": el puerto debe ser un número de 1 a 65535"},
     {TextId::ServerListEmptyEntry, "La lista de servidores tiene una entrada vacía"},
+    {TextId::EmptyTlsFile, "%1 no nombra ningún fichero: error de TLS/SSL: no existe el fichero o el directorio (el "
+                           "cliente de línea de órdenes de MariaDB también lo rechaza)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" es ambiguo: podría ser %2"},
     {TextId::OptionUnknown, "\"%1\" no es una opción del cliente de línea de órdenes de MariaDB"},
@@ -343,6 +347,8 @@ constexpr Block kPortuguese = {{
     {TextId::ServerNotHost, "Servidor \"%1\": não é um nome de anfitrião nem um endereço"},
     {TextId::ServerPortRange, "Servidor \"%1\": a porta deve ser um número de 1 a 65535"},
     {TextId::ServerListEmptyEntry, "A lista de servidores tem uma entrada vazia"},
+    {TextId::EmptyTlsFile, "%1 não indica nenhum ficheiro: erro de TLS/SSL: ficheiro ou diretório inexistente (o "
+                           "cliente de linha de comandos do MariaDB também o recusa)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" é ambíguo: pode ser %2"},
     {TextId::OptionUnknown, "\"%1\" não é uma opção do cliente de linha de comandos do MariaDB"},
@@ -476,6 +482,8 @@ constexpr Block kFrench = {{
     {TextId::ServerNotHost, "Serveur « %1 » : ni un nom d'hôte ni une adresse"},
     {TextId::ServerPortRange, "Serveur « %1 » : le port doit être un nombre de 1 à 65535"},
     {TextId::ServerListEmptyEntry, "La liste des serveurs contient une entrée vide"},
+    {TextId::EmptyTlsFile, "%1 ne désigne aucun fichier : erreur TLS/SSL : fichier ou dossier inexistant (le client en "
+                           "ligne de commande de MariaDB le refuse aussi)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "« %1 » est ambigu : ce pourrait être %2"},
     {TextId::OptionUnknown, "« %1 » n'est pas une option du client en ligne de commande de MariaDB"},
@@ -612,6 +620,8 @@ constexpr Block kGerman = {{
     {TextId::ServerNotHost, "Server „%1“: weder Hostname noch Adresse"},
     {TextId::ServerPortRange, "Server „%1“: Der Port muss eine Zahl von 1 bis 65535 sein"},
     {TextId::ServerListEmptyEntry, "Die Serverliste enthält einen leeren Eintrag"},
+    {TextId::EmptyTlsFile, "%1 nennt keine Datei: TLS/SSL-Fehler: Datei oder Verzeichnis nicht gefunden (auch der "
+                           "Kommandozeilen-Client von MariaDB lehnt das ab)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "„%1“ ist mehrdeutig: Es könnte %2 sein"},
     {TextId::OptionUnknown, "„%1“ ist keine Option des MariaDB-Kommandozeilenclients"},
@@ -747,6 +757,8 @@ constexpr Block kItalian = {{
     {TextId::ServerNotHost, "Server \"%1\": non è un nome host né un indirizzo"},
     {TextId::ServerPortRange, "Server \"%1\": la porta deve essere un numero da 1 a 65535"},
     {TextId::ServerListEmptyEntry, "L'elenco dei server ha una voce vuota"},
+    {TextId::EmptyTlsFile, "%1 non indica alcun file: errore TLS/SSL: file o directory inesistente (anche il client a "
+                           "riga di comando di MariaDB lo rifiuta)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" è ambiguo: potrebbe essere %2"},
     {TextId::OptionUnknown, "\"%1\" non è un'opzione del client a riga di comando di MariaDB"},
@@ -881,6 +893,8 @@ constexpr Block kDutch = {{
     {TextId::ServerNotHost, "Server \"%1\": geen hostnaam of adres"},
     {TextId::ServerPortRange, "Server \"%1\": de poort moet een getal van 1 tot en met 65535 zijn"},
     {TextId::ServerListEmptyEntry, "De serverlijst bevat een lege vermelding"},
+    {TextId::EmptyTlsFile, "%1 noemt geen bestand: TLS/SSL-fout: bestand of map bestaat niet (ook de "
+                           "opdrachtregelclient van MariaDB weigert dit)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" is dubbelzinnig: het kan %2 zijn"},
     {TextId::OptionUnknown, "\"%1\" is geen optie van de MariaDB-opdrachtregelclient"},
@@ -1012,6 +1026,8 @@ constexpr Block kSwedish = {{
     {TextId::ServerNotHost, "Server \"%1\": varken ett värdnamn eller en adress"},
     {TextId::ServerPortRange, "Server \"%1\": porten måste vara ett tal från 1 till 65535"},
     {TextId::ServerListEmptyEntry, "Serverlistan har en tom post"},
+    {TextId::EmptyTlsFile, "%1 anger ingen fil: TLS/SSL-fel: filen eller katalogen finns inte (även MariaDB:s "
+                           "kommandoradsklient vägrar det)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" är tvetydigt: det kan vara %2"},
     {TextId::OptionUnknown, "\"%1\" är inget alternativ för MariaDB:s kommandoradsklient"},
@@ -1139,6 +1155,8 @@ constexpr Block kDanish = {{
     {TextId::ServerNotHost, "Server \"%1\": hverken et værtsnavn eller en adresse"},
     {TextId::ServerPortRange, "Server \"%1\": porten skal være et tal fra 1 til 65535"},
     {TextId::ServerListEmptyEntry, "Serverlisten har en tom post"},
+    {TextId::EmptyTlsFile, "%1 angiver ingen fil: TLS/SSL-fejl: filen eller mappen findes ikke (MariaDB's "
+                           "kommandolinjeklient afviser det også)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" er tvetydigt: det kan være %2"},
     {TextId::OptionUnknown, "\"%1\" er ikke et tilvalg til MariaDB's kommandolinjeklient"},
@@ -1268,6 +1286,8 @@ constexpr Block kFinnish = {{
     {TextId::ServerNotHost, "Palvelin \"%1\": ei palvelimen nimi eikä osoite"},
     {TextId::ServerPortRange, "Palvelin \"%1\": portin on oltava luku väliltä 1–65535"},
     {TextId::ServerListEmptyEntry, "Palvelinluettelossa on tyhjä kohta"},
+    {TextId::EmptyTlsFile, "%1 ei nimeä tiedostoa: TLS/SSL-virhe: tiedostoa tai hakemistoa ei ole (myös MariaDB:n "
+                           "komentoriviasiakas hylkää sen)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" on monitulkintainen: se voi olla %2"},
     {TextId::OptionUnknown, "\"%1\" ei ole MariaDB:n komentoriviasiakkaan asetus"},
@@ -1398,6 +1418,8 @@ constexpr Block kNorwegian = {{
     {TextId::ServerNotHost, "Server \"%1\": verken et vertsnavn eller en adresse"},
     {TextId::ServerPortRange, "Server \"%1\": porten må være et tall fra 1 til 65535"},
     {TextId::ServerListEmptyEntry, "Serverlisten har en tom oppføring"},
+    {TextId::EmptyTlsFile, "%1 angir ingen fil: TLS/SSL-feil: filen eller katalogen finnes ikke (også MariaDBs "
+                           "kommandolinjeklient avviser det)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "\"%1\" er tvetydig: det kan være %2"},
     {TextId::OptionUnknown, "\"%1\" er ikke en opsjon for MariaDBs kommandolinjeklient"},
@@ -1528,6 +1550,8 @@ constexpr Block kHungarian = {{
     {TextId::ServerNotHost, "A(z) \"%1\" kiszolgáló: se nem gépnév, se nem cím"},
     {TextId::ServerPortRange, "A(z) \"%1\" kiszolgáló: a portnak 1 és 65535 közötti számnak kell lennie"},
     {TextId::ServerListEmptyEntry, "A kiszolgálók listájában üres elem van"},
+    {TextId::EmptyTlsFile, "%1 nem nevez meg fájlt: TLS/SSL-hiba: nincs ilyen fájl vagy könyvtár (a MariaDB "
+                           "parancssori kliense is elutasítja)"},
     // The driver's reasons for refusing the option files.
     {TextId::OptionAmbiguous, "A(z) \"%1\" nem egyértelmű: lehet %2"},
     {TextId::OptionUnknown, "A(z) \"%1\" nem a MariaDB parancssori kliensének beállítása"},

@@ -71,6 +71,7 @@ enum class TextId {
     ServerNotHost,         // %1: the server as written
     ServerPortRange,       // %1: the server as written
     ServerListEmptyEntry,
+    EmptyTlsFile, // %1: the option's name
 
     // The driver's reasons for refusing the MySQL option files; option
     // names and values, paths and the system's own reasons stay as written.

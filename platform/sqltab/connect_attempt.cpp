@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -65,6 +66,23 @@ struct Job {
     std::string errorText;
     bool ranOutOfTime = false;
 };
+
+// Attempts the caller gave up on while they were still inside the client
+// library, by host name. Stuck in a name lookup that a silent name server
+// never answers, an attempt holds its thread and the lookup's socket until
+// the resolver's own timeouts pass: a further connect to that name waits for
+// it rather than starting another, so that they cannot pile up.
+struct Lingering {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<std::string, int> byHost;
+};
+
+Lingering& lingering()
+{
+    static Lingering attempts;
+    return attempts;
+}
 
 bool gaveUp(Job& job)
 {
@@ -300,6 +318,15 @@ private:
         }
         job_->done = true;
         job_->ended.notify_all();
+        const bool abandoned = job_->abandoned;
+        lock.unlock();
+        if (abandoned) {
+            Lingering& given = lingering();
+            std::lock_guard lingeringLock(given.mutex);
+            if (--given.byHost[login_.host] <= 0)
+                given.byHost.erase(login_.host);
+            given.ended.notify_all();
+        }
     }
 
     std::shared_ptr<Job> job_;
@@ -330,7 +357,7 @@ std::string tlsFailure(const Login& how, const std::string& reason)
 
 } // namespace
 
-ConnectResult connectWithin(const Login& login, milliseconds bound)
+ConnectResult connectWithin(const Login& login, milliseconds bound, std::optional<milliseconds> named)
 {
     // The library sets up its process-wide state on first use; that must
     // not happen on two threads at once.
@@ -338,9 +365,22 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     std::call_once(initialised, [] { mysql_library_init(0, nullptr, nullptr); });
 
     bound = std::min(bound, waitLimit());
+    const milliseconds shown = std::min(named.value_or(bound), waitLimit());
     const Clock::time_point start = Clock::now();
-    const auto job = std::make_shared<Job>(login, start + bound);
     ConnectResult result;
+    Lingering& given = lingering();
+    const bool lookupFree = bounded::waitWithWindows(
+        [&](milliseconds slice) {
+            std::unique_lock lock(given.mutex);
+            return given.ended.wait_for(lock, slice, [&] { return given.byHost.count(login.host) == 0; });
+        },
+        start + bound);
+    if (!lookupFree) {
+        result.errorNumber = CR_CONNECTION_ERROR;
+        result.errorText = text(TextId::NoAnswerWithin, secondsText(shown));
+        return result;
+    }
+    const auto job = std::make_shared<Job>(login, start + bound);
     try {
         std::thread([job] { Attempt(job).run(); }).detach();
     } catch (const std::system_error&) {
@@ -355,18 +395,23 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
         },
         start + bound + kGrace);
 
+    std::unique_lock lingeringLock(given.mutex);
     std::unique_lock lock(job->mutex);
     if (!ended && !job->done) {
         // Stuck inside the library (a name that does not resolve, a TLS
         // handshake that trickles): the thread ends on its own once the
         // library returns; shutting its socket down hurries that.
         job->abandoned = true;
+        ++given.byHost[login.host];
+        lingeringLock.unlock();
         if (job->inLibrary >= 0)
             ::shutdown(job->inLibrary, SHUT_RDWR);
         result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = text(TextId::NoAnswerWithin, secondsText(bound));
+        result.errorText = text(TextId::NoAnswerWithin, secondsText(shown));
         return result;
     }
+    if (lingeringLock.owns_lock())
+        lingeringLock.unlock();
     result.errorNumber = job->errorNumber;
     switch (job->outcome) {
     case Outcome::Connected:
@@ -396,7 +441,7 @@ ConnectResult connectWithin(const Login& login, milliseconds bound)
     if (job->outcome == Outcome::GaveUp || job->ranOutOfTime) {
         if (result.errorNumber == 0)
             result.errorNumber = CR_CONNECTION_ERROR;
-        result.errorText = text(TextId::NoAnswerWithin, secondsText(bound))
+        result.errorText = text(TextId::NoAnswerWithin, secondsText(shown))
                            + (result.errorText.empty() ? std::string() : " (" + result.errorText + ")");
     }
     return result;

@@ -20,6 +20,7 @@
 #include "sqltab/mysql_handles.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace kiv::sqltab {
@@ -30,7 +31,10 @@ struct ConnectResult {
     std::string errorText; // in the process language where the text is the driver's own
 };
 
-// Connects within `bound` (or the wait limit, when shorter).
-ConnectResult connectWithin(const Login& login, std::chrono::milliseconds bound);
+// Connects within `bound` (or the wait limit, when shorter). A connect that
+// gets no answer in time says that the server was given `named` (when
+// given): the whole connect timeout, of which kept connections took a part.
+ConnectResult connectWithin(const Login& login, std::chrono::milliseconds bound,
+                            std::optional<std::chrono::milliseconds> named = std::nullopt);
 
 } // namespace kiv::sqltab

@@ -5,21 +5,26 @@
 
 #include <mysql.h>
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 namespace kiv::sqltab {
 
 namespace {
 
-// The pool's own calls are part of connecting or closing, and bounded as a
-// connect is; nothing of the caller's runs during them, so a connection that
-// does not answer is simply closed.
-std::chrono::milliseconds housekeeping(const Login& login)
+using std::chrono::milliseconds;
+
+// What is left of the caller's deadline for one of the pool's calls; nothing
+// of the caller's runs during them, so a connection that does not answer
+// within it is simply closed.
+milliseconds leftUntil(ConnectionPool::Clock::time_point deadline)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(login.connectTimeout());
+    const auto left = std::chrono::ceil<milliseconds>(deadline - ConnectionPool::Clock::now());
+    return std::max(left, milliseconds(1));
 }
 
 void appendField(std::string& out, std::string_view field)
@@ -29,10 +34,52 @@ void appendField(std::string& out, std::string_view field)
     out += field;
 }
 
-// Whether the server set up this connection's session with an init_connect
-// (it does not run it again for a reset session). Asked once for each
-// settings; nullopt when the question went unanswered.
-std::optional<bool> setUpByInitConnect(MYSQL* mysql, const Login& login)
+// A file as the connection's login found it: which file (device and inode),
+// its size and its times (a file rewritten in place changes its modification
+// time; one whose times were set back changes its status time all the same).
+// A name that cannot be looked at is kept by its error, so that it turning
+// up later counts as a change too.
+std::string stamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return "!" + std::to_string(errno);
+    std::string text;
+    for (const auto number : {static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino),
+                              static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                              static_cast<long long>(info.st_mtim.tv_nsec), static_cast<long long>(info.st_ctim.tv_sec),
+                              static_cast<long long>(info.st_ctim.tv_nsec), static_cast<long long>(info.st_mode)}) {
+        text += std::to_string(number);
+        text += ',';
+    }
+    return text;
+}
+
+// A directory the TLS library looks certificates up in: the directory and
+// each of its entries, by name.
+std::string directoryStamp(const std::string& path)
+{
+    std::string text = stamp(path);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name == "." || name == "..")
+            continue;
+        appendField(text, name);
+        appendField(text, stamp(path + "/" + name));
+    }
+    return text;
+}
+
+// Whether the server sets up each new session with an init_connect, which
+// it runs for a new login and not for a re-login; nullopt when the question
+// went unanswered by the deadline.
+std::optional<bool> setUpByInitConnect(MYSQL* mysql, ConnectionPool::Clock::time_point deadline)
 {
     static constexpr std::string_view kAsk = "SELECT @@GLOBAL.init_connect <> ''";
     clearTlsErrors();
@@ -41,13 +88,13 @@ std::optional<bool> setUpByInitConnect(MYSQL* mysql, const Login& login)
         return events == 0 ? mysql_real_query_start(&failed, mysql, kAsk.data(), kAsk.size())
                            : mysql_real_query_cont(&failed, mysql, events);
     };
-    if (bounded::runFor(mysql, query, nullptr, housekeeping(login)) != bounded::Ending::Finished || failed != 0)
+    if (bounded::runFor(mysql, query, nullptr, leftUntil(deadline)) != bounded::Ending::Finished || failed != 0)
         return std::nullopt;
     MYSQL_RES* stored = nullptr;
     const bounded::Step store = [&](int events) {
         return events == 0 ? mysql_store_result_start(&stored, mysql) : mysql_store_result_cont(&stored, mysql, events);
     };
-    if (bounded::runFor(mysql, store, nullptr, housekeeping(login)) != bounded::Ending::Finished)
+    if (bounded::runFor(mysql, store, nullptr, leftUntil(deadline)) != bounded::Ending::Finished)
         return std::nullopt;
     ResultHandle result(stored);
     if (!result || mysql_more_results(mysql))
@@ -58,18 +105,18 @@ std::optional<bool> setUpByInitConnect(MYSQL* mysql, const Login& login)
     return std::string_view(row[0]) != "0";
 }
 
-// How long a reset's answer is waited for before a new connection is made
-// instead: a server this near answers within it.
-constexpr int kNearAnswer = 20; // ms
-
-// Whether the answer to the connection's reset has arrived (within
-// `waitMs`).
-bool resetAnswered(const ConnectionPool::Idle& idle, int waitMs)
+// Logs in again on the connection as the settings say; true once the server
+// accepted it within the deadline.
+bool loggedInAgain(MYSQL* mysql, const Login& login, ConnectionPool::Clock::time_point deadline)
 {
-    if (idle.resetStatus == 0)
-        return true;
-    pollfd watched{static_cast<int>(mysql_get_socket(idle.handle.get())), POLLIN, 0};
-    return ::poll(&watched, 1, waitMs) > 0;
+    my_bool failed = 0;
+    const bounded::Step relogin = [&](int events) {
+        return events == 0 ? mysql_change_user_start(&failed, mysql, login.user.c_str(), login.password.c_str(),
+                                                     login.database.c_str())
+                           : mysql_change_user_cont(&failed, mysql, events);
+    };
+    clearTlsErrors();
+    return bounded::runFor(mysql, relogin, nullptr, leftUntil(deadline)) == bounded::Ending::Finished && failed == 0;
 }
 
 // Whether the connection can take another statement after its last: its
@@ -90,41 +137,6 @@ bool quietSinceLastAnswer(MYSQL* mysql)
 {
     pollfd watched{static_cast<int>(mysql_get_socket(mysql)), POLLIN, 0};
     return ::poll(&watched, 1, 0) == 0;
-}
-
-bool databaseAsLoggedIn(MYSQL* mysql, const Login& login)
-{
-    const char* database = nullptr;
-    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SCHEMA, &database) != 0)
-        return false;
-    return (database ? database : "") == login.database;
-}
-
-bool selectDatabase(MYSQL* mysql, const Login& login)
-{
-    int failed = 0;
-    const bounded::Step select = [&](int events) {
-        return events == 0 ? mysql_select_db_start(&failed, mysql, login.database.c_str())
-                           : mysql_select_db_cont(&failed, mysql, events);
-    };
-    clearTlsErrors();
-    return bounded::runFor(mysql, select, nullptr, housekeeping(login)) == bounded::Ending::Finished && failed == 0;
-}
-
-// Whether the server tells the client of each change of the default database
-// (session tracking), so that the library knows which one the session uses.
-bool tracksDatabase(MYSQL* mysql)
-{
-    unsigned long capabilities = 0;
-    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0)
-        return false;
-    return (capabilities & CLIENT_SESSION_TRACKING) != 0;
-}
-
-std::map<std::string, bool>& keepable()
-{
-    static std::map<std::string, bool> answers;
-    return answers;
 }
 
 } // namespace
@@ -157,6 +169,15 @@ std::string ConnectionPool::settingsOf(std::string_view server, const Login& log
         appendField(settings, line.name);
         appendField(settings, line.value ? "=" + *line.value : std::string());
     }
+    for (const std::string& file : login.options.filesRead) {
+        appendField(settings, file);
+        appendField(settings, stamp(file));
+    }
+    const ClientOptions& options = login.options;
+    for (const std::string* file : {&options.sslCa, &options.sslCrl, &options.sslCert, &options.sslKey})
+        appendField(settings, file->empty() ? std::string() : stamp(*file));
+    for (const std::string* directory : {&options.sslCapath, &options.sslCrlpath})
+        appendField(settings, directory->empty() ? std::string() : directoryStamp(*directory));
     return settings;
 }
 
@@ -165,23 +186,8 @@ void ConnectionPool::handBack(ConnectionHandle handle, Login login, std::string 
     MYSQL* mysql = handle.get();
     if (!mysql || !usableAgain(mysql))
         return;
-    auto known = keepable().find(settings);
-    if (known == keepable().end()) {
-        const std::optional<bool> setUp = setUpByInitConnect(mysql, login);
-        if (!setUp)
-            return;
-        known = keepable().emplace(settings, !*setUp).first;
-    }
-    if (!known->second)
-        return;
-
-    Idle entry{std::move(handle), std::move(login), std::move(settings), 0, 0, Clock::now()};
-    clearTlsErrors();
-    // Sent now; the answer is read when the connection is taken again.
-    entry.resetStatus = mysql_reset_connection_start(&entry.resetFailed, mysql);
-    if (entry.resetStatus == 0 && entry.resetFailed != 0)
-        return;
-
+    // Nothing is sent now: closing never waits on the server.
+    Idle entry{std::move(handle), std::move(login), std::move(settings), Clock::now()};
     std::deque<Idle> closing;
     {
         std::lock_guard lock(mutex_);
@@ -196,46 +202,55 @@ void ConnectionPool::handBack(ConnectionHandle handle, Login login, std::string 
     changed_.notify_all();
 }
 
-std::optional<ConnectionPool::Taken> ConnectionPool::take(const std::string& settings)
+std::optional<ConnectionPool::Taken> ConnectionPool::take(const std::string& settings, const std::string& host,
+                                                          unsigned port, Clock::time_point deadline)
 {
     for (;;) {
         std::optional<Idle> found;
         {
             std::lock_guard lock(mutex_);
             closeExpired(Clock::now());
-            const auto same = [&](const Idle& idle) { return idle.settings == settings; };
-            // One whose reset is answered is taken at once; the answer to
-            // the one handed back a moment ago is a round trip away. When
-            // none is answered yet, and no other is kept, a new connection
-            // costs more now but lets the two take turns from then on.
-            auto match = std::find_if(idle_.begin(), idle_.end(),
-                                      [&](const Idle& idle) { return same(idle) && resetAnswered(idle, 0); });
-            if (match == idle_.end()) {
-                match = std::find_if(idle_.begin(), idle_.end(), same);
-                if (match == idle_.end())
-                    return std::nullopt;
-                // Near, the answer comes within a moment.
-                if (std::count_if(idle_.begin(), idle_.end(), same) == 1 && !resetAnswered(*match, kNearAnswer))
-                    return std::nullopt;
-            }
+            // The most recently handed back first: the least likely to have
+            // been ended by the server meanwhile.
+            const auto match = std::find_if(idle_.rbegin(), idle_.rend(), [&](const Idle& idle) {
+                return idle.settings == settings && idle.login.host == host && idle.login.port == port;
+            });
+            if (match == idle_.rend())
+                return std::nullopt;
             found = std::move(*match);
-            idle_.erase(match);
+            idle_.erase(std::next(match).base());
         }
+        if (Clock::now() >= deadline)
+            return std::nullopt;
         MYSQL* mysql = found->handle.get();
-        int failed = found->resetFailed;
-        if (found->resetStatus != 0) {
-            const bounded::Step reset = [&](int events) { return mysql_reset_connection_cont(&failed, mysql, events); };
-            // Nothing of the caller's runs on it yet: given up, it is closed.
-            if (bounded::resumeFor(mysql, found->resetStatus, reset, nullptr, housekeeping(found->login))
-                != bounded::Ending::Finished)
-                continue;
+        // Ended by the server while idle (a restart, its wait_timeout, a
+        // KILL): found before anything is sent on it.
+        if (!quietSinceLastAnswer(mysql))
+            continue;
+        const std::optional<bool> setUp = setUpByInitConnect(mysql, deadline);
+        // A server with init_connect: a new login runs it, a re-login would
+        // not. Every connection kept to it would be asked the same.
+        if (!setUp || *setUp || !loggedInAgain(mysql, found->login, deadline)) {
+            // Silent, lost, refusing or setting sessions up: the others kept
+            // to that server would fare no better, each at its own cost.
+            dropServer(found->login.host, found->login.port);
+            continue;
         }
-        if (failed != 0 || !quietSinceLastAnswer(mysql))
-            continue;
-        if ((!tracksDatabase(mysql) || !databaseAsLoggedIn(mysql, found->login))
-            && !selectDatabase(mysql, found->login))
-            continue;
         return Taken{std::move(found->handle), std::move(found->login), std::move(found->settings)};
+    }
+}
+
+void ConnectionPool::dropServer(const std::string& host, unsigned port)
+{
+    std::deque<Idle> closing;
+    std::lock_guard lock(mutex_);
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        if (it->login.host == host && it->login.port == port) {
+            closing.push_back(std::move(*it));
+            it = idle_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -5,19 +5,34 @@
 // the next connect with the same settings takes it: over a slow network that
 // saves the TCP and TLS handshakes and the login, each a round trip or more.
 //
-// A connection taken again is as a new login would find it. When handed
-// back it is sent COM_RESET_CONNECTION (user variables, temporary tables,
-// session variables, an open transaction, table locks: all gone), without
-// waiting for the answer; taking it reads the answer, which is waiting by
-// then. A connection whose answer is in is taken first: over a slow network
-// the one handed back a moment ago is still a round trip from its answer,
-// so with none answered and no other kept a new one is made, and from then
-// on the two take turns. The reset keeps the default database, so a session that changed it
-// is sent back to the login's. The session's mode is not known after a
-// reset (the library does not read it from the answer): it is asked only
-// where a statement's text depends on it. A server whose init_connect sets
-// up each new session would not run it again for a reset one, so its
-// connections are never kept.
+// A connection taken again is a new login: it is taken only through a
+// re-login on it (COM_CHANGE_USER with the settings' user, password and
+// database), sent when it is taken and answered before the caller gets it.
+// The server checks the account as it is at that moment (a dropped or
+// locked user, a new password, an expired one, a revoked database are
+// refused as a new login is), ends whatever the session held (user
+// variables, temporary tables, session variables, an open transaction,
+// table locks, a role set by SET ROLE), sets the database and gives the
+// user's default role again. The answer is also the proof that the way to
+// the server still carries bytes: nothing of the caller's is sent before it.
+//
+// The server runs its init_connect for a new login and not for a re-login.
+// So, before the re-login, the server is asked whether it has one (a round
+// trip more), and a server that has one gets a new login, which runs it
+// (and refuses the login when it fails). Nothing is sent when a connection
+// is handed back: closing never waits on the server. The session's mode is
+// not known after a re-login (the library does not read it from the
+// answer): it is asked only where a statement's text depends on it.
+//
+// The settings a connection is kept under include what it trusted: every
+// option file read and every TLS file named (CA, CA directory and its
+// entries, CRL, certificate, key), by identity, size and times. A file
+// replaced or rewritten since means a new login, whose handshake reads it.
+//
+// Taking is bounded by the caller's deadline: the connect timeout of the
+// server's entry, for its kept connections and a new attempt together. A
+// question or re-login not answered in time, lost or refused ends every
+// other connection kept to that server as well, unasked.
 //
 // What is never handed out: a connection that lost its server, or whose
 // statement was stopped (its socket is shut down), or that still has
@@ -47,7 +62,7 @@ public:
     static constexpr std::chrono::seconds kIdleFor{60};
     static constexpr std::size_t kMostKept = 3;
 
-    // A connection taken from the pool, reset and open.
+    // A connection taken from the pool, logged in again and open.
     struct Taken {
         ConnectionHandle handle;
         Login login;
@@ -62,28 +77,33 @@ public:
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
     // What two connects must have alike for one to take the other's
-    // connection: the server setting as written, the login, and every
-    // option line read.
+    // connection: the server setting as written, the login, every option
+    // line read, and the identity and times of every option file and TLS
+    // file read.
     static std::string settingsOf(std::string_view server, const Login& login);
 
     // Keeps the connection for the next connect of the same settings, or
     // closes it when it cannot be used again.
     void handBack(ConnectionHandle handle, Login login, std::string settings);
 
-    // An idle connection of those settings, reset and still open; nullopt
-    // when there is none.
-    std::optional<Taken> take(const std::string& settings);
+    // An idle connection of those settings to that server (host and port as
+    // the setting's entry names them), logged in again (its answer read by
+    // `deadline`); nullopt when there is none.
+    std::optional<Taken> take(const std::string& settings, const std::string& host, unsigned port,
+                              Clock::time_point deadline);
+
+    // Closes every idle connection to that server (host and port as the
+    // setting's entry names them): one of them failed.
+    void dropServer(const std::string& host, unsigned port);
 
     // Closes every idle connection.
     void closeAll();
 
-    // A connection kept, with the reset sent when it was handed back.
+    // A connection kept, nothing of it pending.
     struct Idle {
         ConnectionHandle handle;
         Login login;
         std::string settings;
-        int resetStatus = 0; // what the sent reset waits for (MYSQL_WAIT_* bits), 0 when answered
-        int resetFailed = 0;
         Clock::time_point since;
     };
 

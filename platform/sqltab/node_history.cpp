@@ -42,4 +42,18 @@ bool NodeHistory::knownOutsideACluster(const ServerEntry& entry) const
 
 void NodeHistory::outsideACluster(const ServerEntry& entry) { outsideACluster_.insert(key(entry)); }
 
+void NodeHistory::changeMadeOn(const std::string& host, unsigned port)
+{
+    lastChangeOn_ = key(ServerEntry{host, port, ""});
+    caughtUp_.clear();
+}
+
+bool NodeHistory::mayLagBehindTheLastChange(const ServerEntry& entry) const
+{
+    const std::string node = key(entry);
+    return !lastChangeOn_.empty() && node != lastChangeOn_ && caughtUp_.count(node) == 0;
+}
+
+void NodeHistory::caughtUp(const ServerEntry& entry) { caughtUp_.insert(key(entry)); }
+
 } // namespace kiv::sqltab

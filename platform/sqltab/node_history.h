@@ -6,7 +6,7 @@
 // the others for a while instead of waiting on them again; and which of them
 // are known not to be cluster nodes, so that they are not asked again; and
 // whether a change was sent whose outcome is not known, which a cluster may
-// still be committing.
+// still be committing; and through which server the last change was made.
 
 #include "sqltab/server_list.h"
 
@@ -47,12 +47,23 @@ public:
     void changeMayBePending() { changeMayBePending_ = true; }
     bool takeChangeMayBePending() { return std::exchange(changeMayBePending_, false); }
 
+    // A change was made through the server at `host` and `port`. A cluster
+    // node other than that one may not have applied it yet when the list is
+    // read right after: a connection to such a node reads only after the
+    // node has applied what the cluster committed before (once; the node
+    // has caught up by then).
+    void changeMadeOn(const std::string& host, unsigned port);
+    bool mayLagBehindTheLastChange(const ServerEntry& entry) const;
+    void caughtUp(const ServerEntry& entry);
+
 private:
     static std::string key(const ServerEntry& entry);
 
     std::map<std::string, Clock::time_point> failedAt_;
     std::set<std::string> outsideACluster_;
     bool changeMayBePending_ = false;
+    std::string lastChangeOn_;       // the server of the last change, "" when none
+    std::set<std::string> caughtUp_; // the servers known to have applied it
 };
 
 } // namespace kiv::sqltab

@@ -382,8 +382,9 @@ void setError(ClientOptions& options, std::string text)
 std::string describe(const OptionLine& line) { return line.value ? line.name + "=" + *line.value : line.name; }
 
 // The name resolved and the value checked as the client checks them, and
-// taken into `options`. Returns why the line is refused, or "".
-std::string applyOption(const OptionLine& line, ClientOptions& options)
+// taken into `options`; `at` names the line. Returns why the line is
+// refused, or "".
+std::string applyOption(const OptionLine& line, ClientOptions& options, const std::string& at)
 {
     const Resolution found = resolve(line.name);
     if (found.candidates.size() > 1) {
@@ -480,6 +481,16 @@ std::string applyOption(const OptionLine& line, ClientOptions& options)
                 options.ssl = true;
             }
         }
+        // An empty file name: the TLS library would be handed no CA (or no
+        // certificate) at all and check nothing, where the client stops
+        // with "No such file or directory". Whether it is refused depends on
+        // whether TLS stays on (skip-ssl later drops it): decided at the end.
+        if (option.name != "ssl-cipher") {
+            if (value->empty())
+                options.emptyTlsFiles[std::string(option.name)] = at;
+            else
+                options.emptyTlsFiles.erase(std::string(option.name));
+        }
     }
     return {};
 }
@@ -573,6 +584,7 @@ public:
             return;
         }
         FileCloser closer{fd};
+        options_.filesRead.push_back(path);
         struct stat info {};
         if (::fstat(fd, &info) != 0)
             return fail(kiv::text(TextId::OptionFileUnreadable, std::strerror(errno)));
@@ -694,7 +706,7 @@ private:
             return setError(options_, where(path, lineNumber) + ": "
                                           + kiv::text(TextId::OptionLinesRepeat, std::to_string(kMaxOptionLines)));
         options_.lines.push_back(option);
-        if (const std::string refusal = applyOption(option, options_); !refusal.empty())
+        if (const std::string refusal = applyOption(option, options_, where(path, lineNumber)); !refusal.empty())
             setError(options_, where(path, lineNumber) + ": " + refusal);
     }
 
@@ -707,6 +719,7 @@ private:
         if (!dir)
             return setError(options_,
                             at + ": " + kiv::text(TextId::OptionDirectoryUnreadable, directory, std::strerror(errno)));
+        options_.filesRead.push_back(directory);
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name.size() >= 4 && name.substr(name.size() - 4) == ".cnf")
@@ -728,8 +741,11 @@ private:
 // verification still makes it use TLS, with the system's CAs.
 void settle(ClientOptions& options)
 {
-    if (options.ssl != false)
+    if (options.ssl != false) {
+        for (const auto& [name, at] : options.emptyTlsFiles)
+            setError(options, at + ": " + kiv::text(TextId::EmptyTlsFile, name));
         return;
+    }
     for (const auto& [textName, field] : kTlsTexts)
         (options.*field).clear();
     options.tlsVersion.clear();

@@ -27,6 +27,7 @@
 // refused here too, with the file and line. World-writable files are ignored
 // as the client ignores them.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ struct ClientOptions {
     // Every option line of the groups read, in the order read, includes in
     // place; reading ends at the error.
     std::vector<OptionLine> lines;
+    // Every option file read and every directory listed for !includedir,
+    // as opened, in the order read.
+    std::vector<std::string> filesRead;
+    // The TLS file options (by their full name) whose last value read is
+    // empty, each with the line that emptied it ("FILE, line N").
+    std::map<std::string, std::string> emptyTlsFiles;
 
     // TLS is required: the client would verify the server (and refuse one
     // without TLS), or the files turn TLS on explicitly; without TLS the

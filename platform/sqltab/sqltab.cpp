@@ -297,8 +297,9 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
 
 // Makes the session's reads wait until the node has applied every change
 // the cluster committed before them. Asked after a change whose outcome is
-// not known: the change may be committed on another node, or still on its
-// way to this one, and a list read at once would show it not made. Reads
+// not known, and on a node other than the one a change was made on: the
+// change may be committed on another node, or still on its way to this one,
+// and a list read at once would show it not made. Reads
 // then stay as bounded as any statement; should the setting fail, they are
 // as they always are.
 void readAfterTheClustersCommits(MYSQL* mysql, const Login& login)
@@ -384,49 +385,67 @@ int connect(std::string_view backend, std::string_view server, std::string_view 
                 handle.reset();
                 return false;
             }
-            if (!outsideACluster && history.takeChangeMayBePending())
+            // A change not answered may be on its way to any node; one made
+            // on another node may not have reached this one yet.
+            const bool pending = !outsideACluster && history.takeChangeMayBePending();
+            if (!outsideACluster && (pending || history.mayLagBehindTheLastChange(entry))) {
                 readAfterTheClustersCommits(handle.get(), login);
+                history.caughtUp(entry);
+            }
         }
         history.succeeded(entry);
         return true;
     };
-    const auto registered = [&](ConnectionHandle handle, Login login, std::string settings, bool statusKnown) {
+    const auto registered = [&](ConnectionHandle handle, Login login, const std::string& settings, bool statusKnown) {
         const int number = registry().addConnection(std::move(handle), std::move(login));
         registry().session(number)->statusKnown = statusKnown;
-        registry().session(number)->settings = std::move(settings);
+        registry().session(number)->settings = settings;
         return number;
     };
 
-    // A connection of the same settings that an earlier user closed.
-    std::string settings = ConnectionPool::settingsOf(
+    // The entries in order, as a new login takes them: the first that
+    // accepts, and that can take statements, is used, entries that failed
+    // lately last. For each, a connection of the same settings that an
+    // earlier user closed is taken first: a kept connection to a later entry
+    // is never preferred to an earlier one a new login would try. When none
+    // does, the error names each entry's failure (a single entry's as it
+    // stands). Each entry is given the connect timeout, kept connections
+    // tried and new attempt together.
+    ConnectionPool& pool = ConnectionPool::instance();
+    const std::string settings = ConnectionPool::settingsOf(
         server, Login{"", 0, std::string(user), std::string(password), std::string(database), options});
-    while (std::optional<ConnectionPool::Taken> taken = ConnectionPool::instance().take(settings)) {
-        const auto entry = std::find_if(servers.entries.begin(), servers.entries.end(), [&](const ServerEntry& e) {
-            return e.host == taken->login.host && e.port == taken->login.port;
-        });
-        unsigned errorNumber = 0;
-        std::string reason;
-        bool statusKnown = false;
-        if (entry == servers.entries.end())
-            continue;
-        if (admitted(taken->handle, taken->login, *entry, errorNumber, reason, statusKnown))
-            return registered(std::move(taken->handle), std::move(taken->login), std::move(settings), statusKnown);
-        history.failed(*entry);
-    }
-
-    // The entries in order; the first that accepts, and that can take
-    // statements, is used, entries that failed lately last. When none does,
-    // the error names each entry's failure (a single entry's as it stands).
     std::string failures;
     for (const std::size_t index : history.order(servers.entries)) {
         const ServerEntry& entry = servers.entries[index];
         Login login{entry.host, entry.port, std::string(user), std::string(password), std::string(database), options};
-        ConnectResult attempt = connectWithin(login, login.connectTimeout());
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(login.connectTimeout());
+        const auto deadline = ConnectionPool::Clock::now() + std::min(timeout, waitLimit());
+        while (std::optional<ConnectionPool::Taken> taken = pool.take(settings, entry.host, entry.port, deadline)) {
+            unsigned errorNumber = 0;
+            std::string reason;
+            bool statusKnown = false;
+            if (admitted(taken->handle, taken->login, entry, errorNumber, reason, statusKnown))
+                return registered(std::move(taken->handle), std::move(taken->login), settings, statusKnown);
+            pool.dropServer(entry.host, entry.port);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ConnectionPool::Clock::now());
+        ConnectResult attempt;
+        if (left.count() > 0) {
+            attempt = connectWithin(login, left, timeout);
+        } else {
+            // The kept connections took the whole timeout: the server stopped
+            // answering on a connection it had.
+            attempt.errorNumber = CR_SERVER_LOST;
+            attempt.errorText = text(TextId::NoAnswerWithin, secondsText(std::min(timeout, waitLimit())));
+        }
         bool statusKnown = false;
         if (attempt.handle
             && admitted(attempt.handle, login, entry, attempt.errorNumber, attempt.errorText, statusKnown))
-            return registered(std::move(attempt.handle), std::move(login), std::move(settings), statusKnown);
+            return registered(std::move(attempt.handle), std::move(login), settings, statusKnown);
         history.failed(entry);
+        // The connections kept to it would fail the same way, each costing
+        // its own wait.
+        pool.dropServer(entry.host, entry.port);
         registry().lastRequest().errorNumber = attempt.errorNumber;
         if (!list) {
             failures = std::move(attempt.errorText);
@@ -485,6 +504,10 @@ bool execute(std::string_view statement, int connection)
     case Pending::NotFinished: return recordEnding(calls.ending());
     }
     session.statusKnown = true;
+    // A statement without rows may have changed something, which the nodes
+    // of a cluster other than this one apply a moment later.
+    if (!result)
+        NodeHistory::instance().changeMadeOn(session.login.host, session.login.port);
     registry().lastRequest().affectedRows = rows;
     registry().lastRequest().matchedRows = matched;
     return true;

@@ -13,6 +13,8 @@
 
 #include "kivsql/gui_kit.h"
 #include "kivsql/sql.h"
+#include "kivsql/work_area.h"
+#include "sqltab/sqltab.h"
 
 #include "support/modal.h"
 #include "support/test_db.h"
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -354,7 +357,8 @@ protected:
         case Fault::Drained: {
             EXPECT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = ALL"), 0u);
             // Named alone, the node is used as named, and its refusal
-            // reaches the user with a line to act on.
+            // reaches the user with a line to act on, worded for what was
+            // asked: the list is a read.
             kiv::app::connectionSettings().server = "127.0.0.1:" + nodes_[0].port;
             kivtest::ModalAnswerer answerer;
             answerer.thenBox("Aceptar");
@@ -363,7 +367,7 @@ protected:
             if (!answerer.seen().empty()) {
                 apptest::expectSqlError(answerer.seen().back());
                 EXPECT_TRUE(answerer.seen().back().text.endsWith(
-                    QString::fromUtf8("\nEl servidor no puede aceptar cambios ahora; int\u00e9ntelo m\u00e1s tarde.")))
+                    QString::fromUtf8("\nEl servidor no puede responder ahora; int\u00e9ntelo m\u00e1s tarde.")))
                     << answerer.seen().back().text.toStdString();
             }
             kiv::app::connectionSettings().server = servers_;
@@ -569,6 +573,114 @@ TEST_F(ClusterFailoverTest, EveryActionReachesEveryNodeAndGoesOnThroughNodeTwoWh
     EXPECT_EQ(connections(2), survivorsBefore[2]) << "node 3 is not tried while node 2 answers";
     EXPECT_EQ(wsrepState(1), "2 Synced");
     EXPECT_EQ(wsrepState(2), "2 Synced");
+}
+
+// Connections kept by earlier objects, taken side by side with a new login:
+// in the list's order (never a later node's while an earlier one would be
+// tried first by a new login), a read after a change made on another node
+// waits for the node to apply it, and a node that hangs costs one connect
+// timeout however many connections are kept to it.
+class KeptConnectionsOfAListTest : public ClusterFailoverTest {
+protected:
+    void SetUp() override
+    {
+        ClusterFailoverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::ofstream(scratch_->path() + "/options.cnf") << "[client]\nconnect-timeout=2\n";
+        ::setenv("KIVSQL_OPTION_FILE", (scratch_->path() + "/options.cnf").c_str(), 1);
+        kiv::sqltab::closeIdleConnections();
+        ASSERT_EQ(roots_[0]->exec("CREATE TABLE IF NOT EXISTS kept_items (code INT PRIMARY KEY, price INT)"), 0u);
+        ASSERT_EQ(roots_[0]->exec("REPLACE INTO kept_items VALUES (1, 10)"), 0u);
+    }
+    void TearDown() override
+    {
+        if (!nodes_.empty())
+            if (const long pid = pidOf(0); pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGCONT);
+        for (kiv::SQL& sql : objects_)
+            if (!sql.isDestroyed())
+                sql.Destroy();
+        kiv::sqltab::closeIdleConnections();
+        if (!roots_.empty()) {
+            roots_[0]->exec("SET GLOBAL wsrep_reject_queries = NONE");
+            roots_[0]->exec("DROP TABLE IF EXISTS kept_items");
+        }
+        ::setenv("KIVSQL_OPTION_FILE", "", 1);
+        ClusterFailoverTest::TearDown();
+    }
+
+    kiv::SQL& connected(const std::string& server)
+    {
+        kiv::SQL& sql = objects_.emplace_back();
+        sql.New();
+        sql.lShowMsgs = false;
+        EXPECT_TRUE(sql.Connect(server, kivtest::TestServer::user(), kivtest::TestServer::password(),
+                                kivtest::TestServer::database()))
+            << sql.cErrorDetail();
+        return sql;
+    }
+    static std::string scalar(kiv::SQL& sql, const std::string& query)
+    {
+        if (!sql.Select(query, "one"))
+            return "error " + std::to_string(sql.nErrorNumber());
+        const kiv::WorkArea* area = sql.Area("one");
+        std::string value = area && area->rowCount() > 0 ? std::string(area->fieldText(0)) : "(no row)";
+        sql.CloseAreas();
+        return value;
+    }
+    std::string nodePort(std::size_t node) const { return nodes_[node].port; }
+
+    std::deque<kiv::SQL> objects_;
+};
+
+TEST_F(KeptConnectionsOfAListTest, AreTakenInTheListsOrderAndReadWhatWasJustWrittenElsewhere)
+{
+    // Node 1 drained: the change is made on node 2, and the connection to
+    // node 2 is kept.
+    ASSERT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = ALL"), 0u);
+    kiv::SQL& writer = connected(servers_);
+    ASSERT_EQ(scalar(writer, "SELECT @@port"), nodePort(1));
+    ASSERT_TRUE(writer.Exec("UPDATE kept_items SET price = 11 WHERE code = 1")) << writer.cErrorDetail();
+    writer.Destroy();
+    // Node 1 back, and known to answer again (a connect to it alone): a new
+    // login takes it first.
+    ASSERT_EQ(roots_[0]->exec("SET GLOBAL wsrep_reject_queries = NONE"), 0u);
+    connected("127.0.0.1:" + nodePort(0)).Destroy();
+
+    kiv::SQL& reader = connected(servers_);
+    const std::string fromKeptPort = scalar(reader, "SELECT @@port");
+    EXPECT_EQ(scalar(reader, "SELECT @@SESSION.wsrep_sync_wait"), "1")
+        << "the read after a change made on node 2 waits until node 1 has applied it";
+    EXPECT_EQ(scalar(reader, "SELECT price FROM kept_items WHERE code = 1"), "11");
+    reader.Destroy();
+    kiv::sqltab::closeIdleConnections();
+    kiv::SQL& fresh = connected(servers_);
+    EXPECT_EQ(fromKeptPort, scalar(fresh, "SELECT @@port")) << "the node a new login takes";
+    EXPECT_EQ(fromKeptPort, nodePort(0));
+}
+
+TEST_F(KeptConnectionsOfAListTest, ANodeThatHangsCostsOneConnectTimeoutHoweverManyAreKeptToIt)
+{
+    kiv::SQL& first = connected(servers_);
+    kiv::SQL& second = connected(servers_);
+    ASSERT_EQ(scalar(first, "SELECT @@port"), nodePort(0));
+    ASSERT_EQ(scalar(second, "SELECT @@port"), nodePort(0));
+    first.Destroy();
+    second.Destroy();
+    const long hung = pidOf(0);
+    ASSERT_GT(hung, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    kiv::SQL& next = connected(servers_);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(scalar(next, "SELECT @@port"), nodePort(1));
+    // One connect timeout (2 s) for node 1, then node 2 at once; each kept
+    // connection asked on its own would add one more.
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+    next.Destroy();
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGCONT), 0);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAgain());
 }
 
 } // namespace

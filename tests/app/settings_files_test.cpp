@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -86,6 +88,62 @@ TEST(SettingsFileRead, WhatIsNoReadableFileGivesEmpty)
     writeFile("sql.user.dat", "someone");
     ASSERT_EQ(::chmod("sql.user.dat", 0), 0);
     EXPECT_EQ(kiv::app::readSettingFile("sql.user.dat", false), ::geteuid() == 0 ? "someone" : "");
+}
+
+// Another user can plant a link in a sticky directory that anyone may write
+// to (/tmp), leading to a file of the user who runs the program. Saving
+// through it follows it only where the kernel's protected_symlinks would: a
+// link of the running user's or of the directory's owner, or any link
+// outside such a directory; otherwise the save is refused, naming the link,
+// and the file it leads to keeps its content.
+TEST(SettingsFileWrite, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made by root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user nobody";
+    const uid_t other = nobody->pw_uid;
+    const uid_t self = ::geteuid();
+    struct Case {
+        const char* what;
+        mode_t directoryMode;
+        uid_t directoryOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky directory anyone may write to", 01777, self, other, false},
+        {"the directory owner's link there", 01777, other, other, true},
+        {"our own link there", 01777, other, self, true},
+        {"another user's link in a directory anyone may write to, not sticky", 0777, self, other, true},
+        {"another user's link in a sticky directory only its group may write to", 01775, self, other, true},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        writeFile("mine", "old");
+        fs::create_directory("shared");
+        ASSERT_EQ(::chmod("shared", c.directoryMode), 0);
+        ASSERT_EQ(::chown("shared", c.directoryOwner, static_cast<gid_t>(-1)), 0);
+        fs::create_symlink("../mine", "shared/sql.user.dat");
+        ASSERT_EQ(::lchown("shared/sql.user.dat", c.linkOwner, static_cast<gid_t>(-1)), 0);
+        // A link of ours in this directory leads to the planted one: each
+        // link of the chain is judged where it sits.
+        fs::create_symlink("shared/sql.user.dat", "sql.user.dat");
+
+        std::string reason;
+        const bool saved = kiv::app::writeSettingFile("sql.user.dat", "new", false, reason);
+        EXPECT_EQ(saved, c.followed) << reason;
+        EXPECT_EQ(apptest::readFile("mine"), c.followed ? "new" : "old");
+        if (!c.followed) {
+            EXPECT_NE(reason.find("The link shared/sql.user.dat "), std::string::npos) << reason;
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("shared/sql.user.dat")));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("sql.user.dat")));
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3)
+            << "no temporary file left behind";
+    }
 }
 
 } // namespace

@@ -83,6 +83,23 @@ std::vector<std::string> quotedTextsOfOneStatement(const std::string& statement,
     return texts;
 }
 
+// The statements of the program's actions, without the question that
+// precedes the re-login on each connection taken again; `questions` is told
+// how many there were (one per connect of the action).
+std::vector<std::string> actionStatements(const std::vector<std::string>& statements, std::size_t& questions)
+{
+    static const std::string kInitConnect = "SELECT @@GLOBAL.init_connect <> ''";
+    std::vector<std::string> rest;
+    questions = 0;
+    for (const std::string& statement : statements) {
+        if (statement == kInitConnect)
+            ++questions;
+        else
+            rest.push_back(statement);
+    }
+    return rest;
+}
+
 std::vector<std::string> startingWith(const std::vector<std::string>& statements, const std::string& keyword)
 {
     std::vector<std::string> found;
@@ -144,7 +161,9 @@ protected:
             // The session's mode is asked only where it changes what is
             // written: for a text that holds a backslash.
             const bool modeAsked = (description + location).find('\\') != std::string::npos;
-            std::vector<std::string> statements = log.programStatements(ownId_);
+            std::size_t questions = 0;
+            std::vector<std::string> statements = actionStatements(log.programStatements(ownId_), questions);
+            EXPECT_EQ(questions, 3u) << "one for each connection taken again: the highest code, the INSERT, the list";
             ASSERT_EQ(startingWith(statements, "INSERT").size(), 1u) << "statements: " << statements.size();
             EXPECT_EQ(statements.size(), modeAsked ? 4u : 3u)
                 << "the highest code, the session's mode where asked, the INSERT, the list";
@@ -171,7 +190,8 @@ protected:
                 ASSERT_EQ(answers.seen().size(), 1u);
                 apptest::expectDone(answers.seen()[0]);
             }
-            statements = log.programStatements(ownId_);
+            statements = actionStatements(log.programStatements(ownId_), questions);
+            EXPECT_EQ(questions, 2u) << "one for each connection taken again: the UPDATE, the list";
             ASSERT_EQ(startingWith(statements, "UPDATE").size(), 1u);
             EXPECT_EQ(statements.size(), modeAsked ? 3u : 2u) << "the session's mode where asked, the UPDATE, the list";
             EXPECT_EQ(startingWith(statements, "SELECT @@SESSION.sql_mode").size(), modeAsked ? 1u : 0u);
@@ -327,8 +347,10 @@ TEST_F(BadInputTest, ModifyWritesOnlyTheFieldsTheUserChanged)
             ASSERT_EQ(answers.seen().size(), 1u);
             apptest::expectDone(answers.seen()[0]);
         }
-        const std::vector<std::string> statements = log.programStatements(ownId_);
+        std::size_t questions = 0;
+        const std::vector<std::string> statements = actionStatements(log.programStatements(ownId_), questions);
         const std::vector<std::string> updates = startingWith(statements, "UPDATE");
+        EXPECT_EQ(questions, c.assigned.empty() ? 1u : 2u) << "one for each connection taken again";
         if (c.assigned.empty()) {
             EXPECT_TRUE(updates.empty()) << updates.front();
             EXPECT_EQ(statements.size(), 1u) << "the list alone";

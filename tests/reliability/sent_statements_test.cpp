@@ -37,9 +37,9 @@ const std::string kHighestCode = "SELECT code FROM kivtest ORDER BY code DESC LI
 // character written differently in the two modes, unless an answer of the
 // session has told the mode already.
 const std::string kSessionMode = "SELECT @@SESSION.sql_mode";
-// Asked when a connection is first closed, of each settings once per run: a
-// server whose init_connect sets up each session gets new connections, not
-// reset ones.
+// Asked each time a kept connection is taken, before its re-login: a server
+// whose init_connect sets up each session gets a new connection, which runs
+// it (a re-login would not).
 const std::string kInitConnect = "SELECT @@GLOBAL.init_connect <> ''";
 // Asked of a server of a list the first time the process connects to it:
 // whether it can take statements (a cluster node may not). Its answer tells
@@ -89,7 +89,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {createQuestion, "Done!"},
-         {"DROP TABLE IF EXISTS kivtest",
+         {kInitConnect, "DROP TABLE IF EXISTS kivtest",
           "CREATE TABLE kivtest (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, code INT UNSIGNED UNIQUE, "
           "description CHAR(128), location CHAR(128), stock BIGINT UNSIGNED, price DECIMAL(16,2) UNSIGNED )"}},
         {"Create Table, No",
@@ -116,8 +116,8 @@ std::vector<SentCase> sentCases()
          0,
          [](reltest::QuickAnswers& a) { a.then([](QWidget*) { kiv::gui::close("Test"); }); },
          {},
-         {kList}},
-        {"Update", "Test", "UPDATE", kRowOf42, [](reltest::QuickAnswers&) {}, {}, {kList}},
+         {kInitConnect, kList}},
+        {"Update", "Test", "UPDATE", kRowOf42, [](reltest::QuickAnswers&) {}, {}, {kInitConnect, kList}},
         {"Add",
          "Test",
          "ADD",
@@ -128,8 +128,9 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kHighestCode,
-          "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'", kList}},
+         {kInitConnect, kHighestCode, kInitConnect,
+          "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
+          kInitConnect, kList}},
         {"Add, a text with a backslash",
          "Test",
          "ADD",
@@ -140,10 +141,10 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kHighestCode, kSessionMode,
+         {kInitConnect, kHighestCode, kInitConnect, kSessionMode,
           "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'C:\\\\dir'",
-          kList}},
-        {"Add, cancelled", "Test", "ADD", kRowOf42, cancel, {}, {kHighestCode}},
+          kInitConnect, kList}},
+        {"Add, cancelled", "Test", "ADD", kRowOf42, cancel, {}, {kInitConnect, kHighestCode}},
         {"Delete",
          "Test",
          "DELETE",
@@ -153,7 +154,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {deleteQuestion, "Done!"},
-         {"DELETE FROM kivtest WHERE code = \"0042\"", kList}},
+         {kInitConnect, "DELETE FROM kivtest WHERE code = \"0042\"", kInitConnect, kList}},
         {"Delete, No",
          "Test",
          "DELETE",
@@ -171,8 +172,9 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {"UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
-          kList}},
+         {kInitConnect,
+          "UPDATE kivtest SET price = 1.50 ,stock = 5 ,location = 'A1',description = 'Bolt'WHERE code = \"0042\"",
+          kInitConnect, kList}},
         // Only what was changed is written: the other fields may have been
         // changed meanwhile by another user, whom writing them back would undo.
         {"Modify, the price changed",
@@ -184,7 +186,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {"UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kList}},
+         {kInitConnect, "UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kInitConnect, kList}},
         {"Modify, the description changed",
          "Test",
          "MODIFY",
@@ -194,7 +196,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {"UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kList}},
+         {kInitConnect, "UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kInitConnect, kList}},
         {"Modify, accepted as shown",
          "Test",
          "MODIFY",
@@ -204,7 +206,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kList}},
+         {kInitConnect, kList}},
         // Compared as the entries give the values back: 01 is the stock 1.
         {"Modify, every field retyped as shown",
          "Test",
@@ -216,7 +218,7 @@ std::vector<SentCase> sentCases()
              done(a);
          },
          {"Done!"},
-         {kList}},
+         {kInitConnect, kList}},
         {"Modify, cancelled", "Test", "MODIFY", kRowOf42, cancel, {}, {}},
         {"Price 10%+",
          "Test",
@@ -224,7 +226,7 @@ std::vector<SentCase> sentCases()
          kRowOf42,
          done,
          {"Done!"},
-         {"UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}},
+         {kInitConnect, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kInitConnect, kList}},
     };
     for (const char* button : {"DELETE", "MODIFY", "PRICEPLUS"}) {
         cases.push_back(
@@ -257,9 +259,7 @@ protected:
 TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
 {
     reltest::StatementLog log(*root_);
-    // The first connection the run closes asks whether the server sets up
-    // each session itself (pinned in the list's test below); asked here, it
-    // is not part of the first case's statements.
+    // A connection kept from a first action: each case's connects take it.
     openStockWindow();
     for (const SentCase& c : sentCases()) {
         SCOPED_TRACE(c.name);
@@ -311,13 +311,13 @@ TEST_F(SentStatementsTest, ARefusedAddIsSentAgainWithTheCorrection)
         EXPECT_EQ(answers.seen()[0].icon, "warning");
         EXPECT_EQ(answers.seen()[1].text, "Done!");
     }
-    EXPECT_EQ(
-        log.programStatements(ownId_),
-        (std::vector<std::string>{
-            kHighestCode,
-            "INSERT INTO kivtest SET code = 3 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'", kList,
-            "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
-            kList}));
+    EXPECT_EQ(log.programStatements(ownId_),
+              (std::vector<std::string>{
+                  kInitConnect, kHighestCode, kInitConnect,
+                  "INSERT INTO kivtest SET code = 3 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
+                  kInitConnect, kList, kInitConnect,
+                  "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
+                  kInitConnect, kList}));
     apptest::expectNothingOpen();
 }
 
@@ -331,7 +331,7 @@ TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
     insert(kRows);
     log.clear();
     openStockWindow();
-    EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList, kInitConnect}));
+    EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList}));
 
     kiv::gui::setGridValue("Test", "Grid_1", kRowOf42);
     log.clear();
@@ -343,7 +343,8 @@ TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
         EXPECT_EQ(answers.seen()[0].text, "Done!");
     }
     EXPECT_EQ(log.programStatements(ownId_),
-              (std::vector<std::string>{"UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kList}));
+              (std::vector<std::string>{kInitConnect, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"",
+                                        kInitConnect, kList}));
     apptest::expectNothingOpen();
     apptest::useTestServer();
 }

@@ -1,6 +1,7 @@
 // Connections taken again by the next object: as a new login would find them,
 // never one the server closed or whose statement was stopped, and never one
-// of other settings or of a server that sets up each session itself.
+// of other settings or of a server that sets up each session itself. Taking
+// one has the outcome a new login would have at that moment, side by side.
 
 #include "kivsql/sql.h"
 
@@ -18,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +233,179 @@ TEST_F(ConnectionReuseTest, OtherSettingsAndServersThatSetUpSessionsGetNewConnec
     EXPECT_EQ(scalar(again, "SELECT @set_up"), "1");
     again.Destroy();
     EXPECT_EQ(root.exec("SET GLOBAL init_connect = '" + saved + "'"), 0u);
+}
+
+// What an object that connects as `user` gets: the connect's refusal (its
+// error number), else the probe's one value or its error number.
+struct Outcome {
+    unsigned refusal = 0;
+    std::string probe;
+    std::string connectionId;
+    bool operator==(const Outcome& other) const { return refusal == other.refusal && probe == other.probe; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+{
+    return out << "{refused " << outcome.refusal << ", probe \"" << outcome.probe << "\"}";
+}
+
+// Every way an account, its roles, its database or the server's set-up of a
+// new session can differ between the moment a connection was handed back and
+// the next connect. The object that takes the kept connection and a new
+// login right after it (nothing kept) must come out the same, and the new
+// login as the server says.
+TEST_F(ConnectionReuseTest, TakingAKeptConnectionHasTheOutcomeOfANewLoginAtThatMoment)
+{
+    static constexpr const char* kUser = "kiv_relogin";
+    static constexpr const char* kPassword = "relogin-pw-1";
+    const std::string account = std::string("'") + kUser + "'@'localhost'";
+    struct Case {
+        const char* what;
+        std::vector<std::string> serverBefore; // as root, before the first object connects
+        std::vector<std::string> firstLeaves;  // the first object's own statements
+        std::vector<std::string> change;       // as root, once the first object closed
+        std::string probe;                     // the one value the next object reads
+        unsigned newLoginRefusal;              // what the server says to a new login
+        bool takenAgain;                       // the next object gets the first one's connection
+        std::vector<std::string> undo;         // as root, afterwards
+    };
+    const std::string table = TestServer::database() + ".reuse_items";
+    const std::vector<Case> cases = {
+        {"the user dropped", {}, {}, {"DROP USER " + account}, "SELECT 1", ER_ACCESS_DENIED_ERROR, false, {}},
+        {"the account locked",
+         {},
+         {},
+         {"ALTER USER " + account + " ACCOUNT LOCK"},
+         "SELECT 1",
+         ER_ACCOUNT_HAS_BEEN_LOCKED,
+         false,
+         {}},
+        {"a new password",
+         {},
+         {},
+         {"ALTER USER " + account + " IDENTIFIED BY 'relogin-pw-2'"},
+         "SELECT 1",
+         ER_ACCESS_DENIED_ERROR,
+         false,
+         {}},
+        // The server lets the login in, to change the password and nothing
+        // else.
+        {"the password expired", {}, {}, {"ALTER USER " + account + " PASSWORD EXPIRE"}, "SELECT 1", 0, false, {}},
+        {"the database's privileges revoked",
+         {},
+         {},
+         {"REVOKE ALL ON " + TestServer::database() + ".* FROM " + account},
+         "SELECT 1",
+         ER_DBACCESS_DENIED_ERROR,
+         false,
+         {}},
+        {"a role set by the first object",
+         {},
+         {"SET ROLE kiv_relogin_admin"},
+         {},
+         "SELECT CONCAT(IFNULL(CURRENT_ROLE(), 'none'), ' ', (SELECT COUNT(*) > 0 FROM mysql.user))",
+         0,
+         true,
+         {}},
+        {"the default role dropped by the first object",
+         {},
+         {"SET ROLE NONE"},
+         {},
+         "SELECT IFNULL(CURRENT_ROLE(), 'none')",
+         0,
+         true,
+         {}},
+        {"another database, its change not tracked",
+         {"SET GLOBAL session_track_schema = OFF"},
+         {"USE information_schema"},
+         {},
+         "SELECT DATABASE()",
+         0,
+         true,
+         {"SET GLOBAL session_track_schema = ON"}},
+        {"init_connect set while the connection was kept",
+         {},
+         {},
+         {"SET GLOBAL init_connect = 'SET @set_up = 7'"},
+         "SELECT IFNULL(@set_up, 'not set up')",
+         0,
+         false,
+         {"SET GLOBAL init_connect = ''"}},
+        // The server ends a new login whose init_connect fails.
+        {"a failing init_connect set while the connection was kept",
+         {},
+         {},
+         {"SET GLOBAL init_connect = 'SELECT no_such_column FROM no_such_table'"},
+         "SELECT 1",
+         0,
+         false,
+         {"SET GLOBAL init_connect = ''"}},
+    };
+
+    kivtest::AdminConnection root(true);
+    const auto asRoot = [&](const std::vector<std::string>& statements) {
+        for (const std::string& statement : statements)
+            EXPECT_EQ(root.exec(statement), 0u) << statement;
+    };
+    const auto outcome = [&](SQL& sql, const std::string& probe) {
+        Outcome result;
+        sql.New();
+        sql.lShowMsgs = false;
+        if (!sql.Connect(TestServer::server(), kUser, kPassword, TestServer::database())) {
+            result.refusal = sql.nErrorNumber();
+            return result;
+        }
+        const auto read = [&](const std::string& query) {
+            if (!sql.Select(query, "one"))
+                return "error " + std::to_string(sql.nErrorNumber());
+            kiv::sqltab::WorkArea* area = kiv::sqltab::currentArea();
+            std::string value = area && !area->eof() ? std::string(area->fieldText(0)) : "<no row>";
+            sql.CloseAreas();
+            return value;
+        };
+        result.probe = read(probe);
+        result.connectionId = read("SELECT CONNECTION_ID()");
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asRoot({"DROP USER IF EXISTS " + account, "DROP ROLE IF EXISTS kiv_relogin_admin",
+                "DROP ROLE IF EXISTS kiv_relogin_reader",
+                "CREATE USER " + account + " IDENTIFIED BY '" + kPassword + "'",
+                "GRANT ALL ON " + TestServer::database() + ".* TO " + account, "CREATE ROLE kiv_relogin_reader",
+                "CREATE ROLE kiv_relogin_admin", "GRANT SELECT ON mysql.user TO kiv_relogin_admin",
+                "GRANT kiv_relogin_reader TO " + account, "GRANT kiv_relogin_admin TO " + account,
+                "SET DEFAULT ROLE kiv_relogin_reader FOR " + account});
+        asRoot(c.serverBefore);
+        kiv::sqltab::closeIdleConnections();
+
+        SQL& first = objects_.emplace_back();
+        const Outcome before = outcome(first, c.probe);
+        ASSERT_EQ(before.refusal, 0u);
+        for (const std::string& statement : c.firstLeaves)
+            EXPECT_TRUE(first.Exec(statement)) << statement << ": " << first.cErrorDesc();
+        first.Destroy();
+        asRoot(c.change);
+
+        SQL& kept = objects_.emplace_back();
+        const Outcome fromKept = outcome(kept, c.probe);
+        if (!kept.isDestroyed())
+            kept.Destroy();
+        EXPECT_EQ(fromKept.connectionId == before.connectionId, c.takenAgain)
+            << "the kept connection was " << (c.takenAgain ? "not " : "") << "taken";
+        kiv::sqltab::closeIdleConnections();
+        SQL& fresh = objects_.emplace_back();
+        const Outcome fromNewLogin = outcome(fresh, c.probe);
+        if (!fresh.isDestroyed())
+            fresh.Destroy();
+        kiv::sqltab::closeIdleConnections();
+
+        EXPECT_EQ(fromNewLogin.refusal, c.newLoginRefusal);
+        EXPECT_EQ(fromKept, fromNewLogin);
+        asRoot(c.undo);
+    }
+    asRoot({"DROP USER IF EXISTS " + account, "DROP ROLE IF EXISTS kiv_relogin_admin",
+            "DROP ROLE IF EXISTS kiv_relogin_reader"});
 }
 
 } // namespace

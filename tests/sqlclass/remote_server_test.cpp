@@ -6,6 +6,7 @@
 // own option files counts.
 #include "kivsql/process_language.h"
 #include "kivsql/sql.h"
+#include "sqltab/sqltab.h"
 #include "support/loopback.h"
 #include "support/test_db.h"
 #include "tcp_peers.h"
@@ -14,13 +15,17 @@
 
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <list>
 #include <string>
 
@@ -309,6 +314,160 @@ TEST_F(RemoteServerTest, CertificatesAreCheckedAsTheOptionFilesAsk)
             EXPECT_NE(sql.cErrorDetail().find("TLS"), std::string::npos) << sql.cErrorDetail();
             EXPECT_NE(sql.cErrorDetail().find(test.reasonPart), std::string::npos) << sql.cErrorDetail();
         }
+    }
+}
+
+// A kept connection was verified against the files as they were at its
+// login. Once a file it trusted is another file, or the same file with
+// other content, the next connect has the outcome of a new login against the
+// files as they are now, side by side with one.
+TEST_F(RemoteServerTest, AKeptConnectionFitsOnlyWhileTheFilesItTrustedAreUnchanged)
+{
+    const std::string ca = environment("KIVTEST_CA");
+    const std::string otherCa = environment("KIVTEST_OTHER_CA");
+    const fs::path trusted = fs::current_path() / "trusted-ca.pem";
+    const auto content = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool accepted; // by a new login after the change
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the CA file's content replaced by another CA's, in place",
+         [&] { std::ofstream(trusted, std::ios::binary | std::ios::trunc) << content(otherCa); }, false},
+        {"the CA file replaced by another CA's, its modification time set back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(trusted.c_str(), &before), 0);
+             const fs::path next = trusted.string() + ".next";
+             std::ofstream(next, std::ios::binary) << content(otherCa);
+             fs::rename(next, trusted);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, trusted.c_str(), times, 0), 0);
+         },
+         false},
+        {"the CA file's name now a link to another CA's file",
+         [&] {
+             fs::remove(trusted);
+             fs::create_symlink(otherCa, trusted);
+         },
+         false},
+    };
+    struct Outcome {
+        bool accepted = false;
+        unsigned errorNumber = 0;
+        std::string connectionId;
+    };
+    const auto outcome = [&](SQL& sql) {
+        sql.New();
+        sql.lShowMsgs = false;
+        Outcome result;
+        result.accepted = sql.Connect(tlsServer(), TestServer::user(), TestServer::password(), TestServer::database());
+        result.errorNumber = sql.nErrorNumber();
+        if (result.accepted)
+            result.connectionId = scalar(sql, "SELECT CONNECTION_ID()");
+        sql.Destroy();
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(trusted);
+        std::ofstream(trusted, std::ios::binary) << content(ca);
+        useOptions("ssl-verify-server-cert\nssl-ca=" + trusted.string() + "\n");
+        kiv::sqltab::closeIdleConnections();
+        const Outcome first = outcome(objects_.emplace_back());
+        ASSERT_TRUE(first.accepted);
+        c.change();
+        const Outcome kept = outcome(objects_.emplace_back());
+        kiv::sqltab::closeIdleConnections();
+        const Outcome fresh = outcome(objects_.emplace_back());
+        EXPECT_EQ(fresh.accepted, c.accepted);
+        EXPECT_EQ(kept.accepted, fresh.accepted);
+        EXPECT_EQ(kept.errorNumber, fresh.errorNumber);
+        EXPECT_EQ(kept.connectionId == first.connectionId, c.accepted) << "taken again only when nothing changed";
+    }
+    kiv::sqltab::closeIdleConnections();
+}
+
+// The path to the server goes silent (a proxy stops relaying without
+// closing anything) while connections are kept on it. The next object fails
+// as a new login does, within the same connect timeout however many are
+// kept, and sends nothing: once the path carries bytes again, no statement
+// of it turns up. Closing a connection on the silent path waits for nothing.
+TEST_F(RemoteServerTest, AKeptConnectionOnAPathThatWentSilentFailsAsANewLoginWithinItsBound)
+{
+    using std::chrono::milliseconds;
+    const unsigned plainPort = static_cast<unsigned>(std::stoul(environment("KIVTEST_PLAIN_PORT")));
+    constexpr auto kTimeout = std::chrono::seconds(2);
+    // Beyond the connect timeout, the caller's grace and a repaint.
+    constexpr auto kBound = kTimeout + milliseconds(600);
+    struct Outcome {
+        bool connected = false;
+        unsigned errorNumber = 0;
+        std::string detail;
+        milliseconds took{0};
+    };
+    const auto connectThrough = [&](kivtest::ServerProxy& proxy, SQL& sql) {
+        sql.New();
+        sql.lShowMsgs = false;
+        Outcome result;
+        const auto start = Clock::now();
+        result.connected =
+            sql.Connect(proxy.server(), TestServer::user(), TestServer::password(), TestServer::database());
+        result.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        result.errorNumber = sql.nErrorNumber();
+        result.detail = sql.cErrorDetail();
+        return result;
+    };
+    for (const int kept : {1, 3}) {
+        SCOPED_TRACE(std::to_string(kept) + " kept on the path");
+        useOptions("connect-timeout=" + std::to_string(kTimeout.count()) + "\n");
+        kiv::sqltab::closeIdleConnections();
+        kivtest::ServerProxy proxy(plainPort, -1, false);
+        std::vector<SQL*> first;
+        for (int i = 0; i < kept; ++i) {
+            SQL& sql = connect(proxy.server());
+            first.push_back(&sql);
+        }
+        ASSERT_TRUE(first.front()->Exec("CREATE TABLE IF NOT EXISTS silent_items (code INT)"));
+        ASSERT_TRUE(first.front()->Exec("DELETE FROM silent_items"));
+        proxy.hold(true);
+        for (SQL* sql : first) {
+            const auto start = Clock::now();
+            sql->Destroy();
+            EXPECT_LT(Clock::now() - start, milliseconds(500)) << "closing waited on the silent path";
+        }
+
+        SQL& next = objects_.emplace_back();
+        const Outcome fromKept = connectThrough(proxy, next);
+        if (fromKept.connected)
+            next.Exec("INSERT INTO silent_items VALUES (1)");
+        kiv::sqltab::closeIdleConnections();
+        SQL& fresh = objects_.emplace_back();
+        const Outcome fromNewLogin = connectThrough(proxy, fresh);
+
+        EXPECT_FALSE(fromNewLogin.connected);
+        EXPECT_EQ(fromKept.connected, fromNewLogin.connected);
+        EXPECT_EQ(fromKept.errorNumber, fromNewLogin.errorNumber);
+        // The new login may add the client library's words on where it was
+        // cut off.
+        EXPECT_EQ(fromKept.detail, fromNewLogin.detail.substr(0, fromKept.detail.size()));
+        EXPECT_NE(fromKept.detail, "");
+        EXPECT_LT(fromKept.took, kBound);
+        EXPECT_LT(fromNewLogin.took, kBound);
+
+        proxy.hold(false);
+        SQL& after = connect(proxy.server());
+        // The path carries the held bytes first; a statement held on it would
+        // be in by the time this one is answered.
+        EXPECT_EQ(scalar(after, "SELECT COUNT(*) FROM silent_items"), "0") << "a statement went out on the silent path";
+        EXPECT_TRUE(after.Exec("DROP TABLE silent_items"));
+        after.Destroy();
+        kiv::sqltab::closeIdleConnections();
     }
 }
 

@@ -195,6 +195,8 @@ ServerProxy::~ServerProxy() { stop(); }
 
 void ServerProxy::serve(int client, std::size_t index)
 {
+    while (held_ && !stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSlice));
     const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -213,6 +215,10 @@ void ServerProxy::serve(int client, std::size_t index)
     char buffer[16384];
     bool open = true;
     while (open && !stopping()) {
+        if (held_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlice));
+            continue;
+        }
         pollfd watched[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
         if (::poll(watched, 2, kSlice) < 0)
             break;

@@ -7,6 +7,7 @@
 // Each connection is served on a thread of its own; what the client sent is
 // kept per connection for the test to look at.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -85,12 +86,18 @@ public:
     ServerProxy(unsigned serverPort, int stripFrom, bool trickle);
     ~ServerProxy() override;
 
+    // Held, the proxy stops relaying without closing anything: bytes stay
+    // where they are, new connections are accepted and left waiting, as on
+    // a path that went silent. Let go, it relays what was held.
+    void hold(bool held) { held_ = held; }
+
 private:
     void serve(int client, std::size_t index) override;
 
     unsigned serverPort_;
     int stripFrom_;
     bool trickle_;
+    std::atomic<bool> held_{false};
 };
 
 } // namespace kivtest

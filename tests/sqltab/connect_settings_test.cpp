@@ -510,6 +510,8 @@ TEST(ClientOptionNamesTest, AreTheNamesTheClientLists)
 //   and TLS file values that the client shows under --verbose --help;
 // - we refuse where the client carries on only in the cases marked stricter,
 //   which say what the client did.
+// The cases of TLS files are tried against the test's TLS server, where the
+// client reads them.
 enum class Kind { File, Directory, Fifo, Link };
 
 struct CaseFile {
@@ -526,12 +528,23 @@ struct ClientCase {
     const char* stricter = nullptr; // we refuse where the client goes on: what it did
     std::vector<CaseFile> entries = {};
     bool endless = false; // the client is expected never to finish
+    // The client connects to the test's TLS server (KIVTEST_TLS_PORT) as the
+    // test user rather than to a port where nothing listens: it refuses some
+    // TLS files only once the handshake starts.
+    bool tlsServer = false;
 };
 
 constexpr fs::perms kWorldWritable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
                                      | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
 
 std::string client(const std::string& lines) { return "[client]\n" + lines; }
+
+// The test's CA (KIVTEST_CA), which signed the TLS server's certificate.
+std::string testCa()
+{
+    const char* ca = std::getenv("KIVTEST_CA");
+    return ca ? ca : "";
+}
 
 std::vector<ClientCase> clientCases()
 {
@@ -745,6 +758,40 @@ std::vector<ClientCase> clientCases()
         {"tls-version after skip-ssl", client("skip-ssl\ntls-version=TLSv1.3\n")},
         {"verification after skip-ssl", client("skip-ssl\nssl-verify-server-cert\n")},
         {"ssl after skip-ssl", client("skip-ssl\nssl\n")},
+
+        // An empty TLS file: the client stops ("TLS/SSL error: No such file
+        // or directory"), also where it blanks one named before, in a later
+        // file too; not where TLS ends up off, or a later line names one.
+        {"an empty ssl-ca", client("ssl-ca=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-ca after one naming the CA",
+         client("ssl-ca=" + testCa() + "\nssl-ca=\n"),
+         "my.cnf, line 3",
+         nullptr,
+         {},
+         false,
+         true},
+        {"an empty ssl-ca in a later file blanking the CA of an earlier one",
+         client("ssl-ca=" + testCa() + "\n!include @/home.cnf\n"),
+         "home.cnf, line 2",
+         nullptr,
+         {{"home.cnf", "[client]\nssl-ca =\n"}},
+         false,
+         true},
+        {"an empty ssl-capath", client("ssl-capath=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-crl", client("ssl-crl=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-crlpath", client("ssl-crlpath=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-cert", client("ssl-cert=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-key", client("ssl-key=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty loose-ssl-ca", client("loose-ssl-ca=\n"), "my.cnf, line 2", nullptr, {}, false, true},
+        {"an empty ssl-ca, then skip-ssl", client("ssl-ca=\nskip-ssl\n"), nullptr, nullptr, {}, false, true},
+        {"an empty ssl-ca, then the CA",
+         client("ssl-ca=\nssl-ca=" + testCa() + "\n"),
+         nullptr,
+         nullptr,
+         {},
+         false,
+         true},
+        {"an empty ssl-cipher", client("ssl-cipher=\n"), nullptr, nullptr, {}, false, true},
     };
 }
 
@@ -856,7 +903,19 @@ TEST_F(ClientDifferenceTest, WeReadAsTheClientReadsAndRefuseWhereItStops)
         // Nothing listens on port 1: a client that gets as far as connecting
         // says it cannot.
         ToolRun connectRun;
-        if (!clientStops) {
+        if (!clientStops && test.tlsServer) {
+            const char* port = std::getenv("KIVTEST_TLS_PORT");
+            const char* user = std::getenv("KIVTEST_USER");
+            const char* password = std::getenv("KIVTEST_PASSWORD");
+            ASSERT_TRUE(port && *port && user && password && !testCa().empty())
+                << "the test's TLS server (KIVTEST_TLS_PORT, KIVTEST_USER, KIVTEST_PASSWORD, KIVTEST_CA)";
+            connectRun = runTool(*client_ + " " + file + " --no-beep --protocol=tcp -h 127.0.0.1 -P " + port + " -u "
+                                     + quoted(user) + " " + quoted(std::string("-p") + password)
+                                     + " --connect-timeout=5 -e 'select 1'",
+                                 seconds);
+            ASSERT_NE(connectRun.status, kTimedOut);
+            clientStops = connectRun.status != 0;
+        } else if (!clientStops) {
             connectRun = runTool(*client_ + " " + file
                                      + " --no-beep --protocol=tcp -h 127.0.0.1 -P 1 --connect-timeout=5 -e 'select 1'",
                                  seconds);

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -299,27 +301,26 @@ TEST_F(SqltabTest, ConnectRecordsTheServersRefusalAndClearsTheRecord)
     EXPECT_EQ(sqltab::affectedRows(), 0u);
 }
 
-// Resolving a host name happens inside the client library, out of reach of
-// the driver's waits; a name server that never answers must cost no more
-// than the connect timeout per name. The connect runs in a child process
-// with a mount namespace of its own (so root only), whose resolv.conf names
-// a silent name server of the test's on 127.0.0.1.
-TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
+// Runs `body` in a child process with a mount namespace of its own (so root
+// only), whose resolv.conf names a silent name server of the test's on
+// 127.0.0.1; what it returns is the report. Sets `skip` instead when this
+// machine cannot do that.
+std::string withASilentNameServer(const std::function<std::string()>& body, std::string& skip)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a resolver of the test's own needs a mount namespace, which needs root";
-    const char* plainPort = std::getenv("KIVTEST_PLAIN_PORT");
-    if (!plainPort || !*plainPort)
-        GTEST_SKIP() << "scripts/test.sh starts the TCP server";
-    const std::string options = std::filesystem::current_path() / "silent-resolver.cnf";
-    std::ofstream(options) << "[client]\nconnect-timeout=1\n";
-    const std::string setting =
-        "kiv-silent-one.example:3306, kiv-silent-two.example:3306, 127.0.0.1:" + std::string(plainPort);
-
+    if (::geteuid() != 0) {
+        skip = "a resolver of the test's own needs a mount namespace, which needs root";
+        return {};
+    }
     int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+        ADD_FAILURE() << "fork";
+        return {};
+    }
     if (child == 0) {
         ::close(channel[0]);
         const auto fail = [&](int status) { ::_exit(status); };
@@ -336,16 +337,7 @@ TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             fail(3);
-        ::setenv("KIVSQL_OPTION_FILE", options.c_str(), 1);
-        int repaints = 0;
-        sqltab::setIdleHook([&] { ++repaints; });
-        const auto start = std::chrono::steady_clock::now();
-        const int connection =
-            sqltab::connect("MYSQL", setting, TestServer::user(), TestServer::password(), TestServer::database());
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        const std::string report = std::to_string(connection) + " " + std::to_string(took.count()) + " "
-                                   + std::to_string(repaints) + "\n" + sqltab::lastErrorText();
+        const std::string report = body();
         if (::write(channel[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
             fail(4);
         fail(0);
@@ -357,13 +349,49 @@ TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
         report.append(buffer, static_cast<std::size_t>(got));
     ::close(channel[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child did not end by itself";
+        return {};
+    }
     if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "no mount namespace here";
-    if (WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "port 53 of 127.0.0.1 is taken";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+        skip = "no mount namespace here";
+    else if (WEXITSTATUS(status) == 3)
+        skip = "port 53 of 127.0.0.1 is taken";
+    else
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    return report;
+}
+
+// Resolving a host name happens inside the client library, out of reach of
+// the driver's waits; a name server that never answers must cost no more
+// than the connect timeout per name.
+TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
+{
+    const char* plainPort = std::getenv("KIVTEST_PLAIN_PORT");
+    if (!plainPort || !*plainPort)
+        GTEST_SKIP() << "scripts/test.sh starts the TCP server";
+    const std::string options = std::filesystem::current_path() / "silent-resolver.cnf";
+    std::ofstream(options) << "[client]\nconnect-timeout=1\n";
+    const std::string setting =
+        "kiv-silent-one.example:3306, kiv-silent-two.example:3306, 127.0.0.1:" + std::string(plainPort);
+
+    std::string skip;
+    const std::string report = withASilentNameServer(
+        [&] {
+            ::setenv("KIVSQL_OPTION_FILE", options.c_str(), 1);
+            int repaints = 0;
+            sqltab::setIdleHook([&] { ++repaints; });
+            const auto start = std::chrono::steady_clock::now();
+            const int connection =
+                sqltab::connect("MYSQL", setting, TestServer::user(), TestServer::password(), TestServer::database());
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return std::to_string(connection) + " " + std::to_string(took.count()) + " " + std::to_string(repaints)
+                   + "\n" + sqltab::lastErrorText();
+        },
+        skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
 
     int connection = 0;
     long long milliseconds = 0;
@@ -375,6 +403,49 @@ TEST_F(SqltabTest, ANameServerThatNeverAnswersCostsNoMoreThanTheConnectTimeout)
     EXPECT_LT(milliseconds, 3500) << report;
     EXPECT_GE(milliseconds, 1900) << report;
     EXPECT_GT(repaints, 0) << "the windows were not served while the program waited";
+}
+
+// Each connect given up while the name server stays silent would leave its
+// lookup running, with its thread and socket, for the resolver's own
+// timeouts: 200 connects in a row must leave as many threads and open files
+// as the first few did.
+TEST_F(SqltabTest, LookupsThatANameServerNeverAnswersDoNotPileUp)
+{
+    std::string skip;
+    const std::string report = withASilentNameServer(
+        [&] {
+            ::setenv("KIVSQL_OPTION_FILE", "", 1);
+            // A short wait limit bounds each connect: 200 of them in a few
+            // seconds, within the resolver's ten.
+            sqltab::setWaitLimit(std::chrono::milliseconds(20));
+            const auto count = [](const char* directory) {
+                const auto entries = std::filesystem::directory_iterator(directory);
+                return static_cast<long>(std::distance(begin(entries), end(entries)));
+            };
+            const auto attempt = [&] {
+                return sqltab::connect("MYSQL", "kiv-silent-three.example:3306", TestServer::user(),
+                                       TestServer::password(), TestServer::database());
+            };
+            int connected = 0;
+            for (int i = 0; i < 3; ++i)
+                connected += attempt() != 0;
+            const long threads = count("/proc/self/task");
+            const long files = count("/proc/self/fd");
+            for (int i = 0; i < 200; ++i)
+                connected += attempt() != 0;
+            return std::to_string(connected) + " " + std::to_string(threads) + " " + std::to_string(files) + " "
+                   + std::to_string(count("/proc/self/task")) + " " + std::to_string(count("/proc/self/fd"));
+        },
+        skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    int connected = -1;
+    long threadsBefore = 0, filesBefore = 0, threadsAfter = 0, filesAfter = 0;
+    std::istringstream(report) >> connected >> threadsBefore >> filesBefore >> threadsAfter >> filesAfter;
+    EXPECT_EQ(connected, 0) << report;
+    EXPECT_GT(threadsBefore, 0) << report;
+    EXPECT_LE(threadsAfter, threadsBefore) << report;
+    EXPECT_LE(filesAfter, filesBefore) << report;
 }
 
 TEST(WaitLimitTest, TheEnvironmentsSecondsAreKeptBetweenAMillisecondAndAYear)
