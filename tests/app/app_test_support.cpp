@@ -217,17 +217,17 @@ void click(std::string_view window, std::string_view button)
 GridRows gridRows()
 {
     GridRows rows;
-    const int count = kiv::gui::gridItemCount("Test", "Grid_1");
+    const int count = kiv::gui::gridItemCount(apptest::kStock, apptest::kGrid);
     for (int row = 1; row <= count; ++row) {
         std::vector<std::string> texts;
         for (int column = 1; column <= 5; ++column)
-            texts.push_back(kiv::gui::gridCell("Test", "Grid_1", row, column));
+            texts.push_back(kiv::gui::gridCell(apptest::kStock, apptest::kGrid, row, column));
         rows.push_back(std::move(texts));
     }
     return rows;
 }
 
-int gridSelection() { return kiv::gui::gridValue("Test", "Grid_1"); }
+int gridSelection() { return kiv::gui::gridValue(apptest::kStock, apptest::kGrid); }
 
 namespace {
 
@@ -345,8 +345,8 @@ void StockTest::SetUp()
 void StockTest::TearDown()
 {
     bringServerBack(); // after a test that failed while the server was away
-    if (kiv::gui::isWindowDefined("Test"))
-        kiv::gui::close("Test");
+    if (kiv::gui::isWindowDefined(apptest::kStock))
+        kiv::gui::close(apptest::kStock);
     db_.reset();
     scratch_.reset();
 }

@@ -4,6 +4,7 @@
 // process with the test server's credentials, the stock window on a fresh
 // table, and access to the real widgets and dialogs.
 
+#include "stock_window.h"
 #include "support/modal.h"
 #include "support/test_db.h"
 
@@ -22,6 +23,10 @@
 class QWidget;
 
 namespace apptest {
+
+// The stock window and its grid, by the program's own names.
+inline constexpr const char* kStock = kiv::app::stock::kWindow.data();
+inline constexpr const char* kGrid = kiv::app::stock::kGrid.data();
 
 // A fresh directory below the current one, current while the object lives,
 // so that settings files and trace.log of one test never meet another's.

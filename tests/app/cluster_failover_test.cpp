@@ -133,8 +133,8 @@ protected:
 
     void TearDown() override
     {
-        if (kiv::gui::isWindowDefined("Test"))
-            kiv::gui::close("Test");
+        if (kiv::gui::isWindowDefined(apptest::kStock))
+            kiv::gui::close(apptest::kStock);
         apptest::useTestServer();
         roots_.clear();
         scratch_.reset();
@@ -186,29 +186,29 @@ protected:
         const GridRows rows = apptest::gridRows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i][0] == shown)
-                return kiv::gui::setGridValue("Test", "Grid_1", static_cast<int>(i) + 1);
+                return kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, static_cast<int>(i) + 1);
         ADD_FAILURE() << "no row " << shown << " listed";
     }
-    void add(const QStringList& item) { act("Test", "ADD", {typing(item)}); }
+    void add(const QStringList& item) { act(apptest::kStock, "ADD", {typing(item)}); }
     void modify(const std::string& shown, const QStringList& fields)
     {
         selectCode(shown);
-        act("Test", "MODIFY", {typing(fields)});
+        act(apptest::kStock, "MODIFY", {typing(fields)});
     }
     void raisePrice(const std::string& shown)
     {
         selectCode(shown);
-        act("Test", "PRICEPLUS", {});
+        act(apptest::kStock, "PRICEPLUS", {});
     }
     void remove(const std::string& shown)
     {
         selectCode(shown);
-        act("Test", "DELETE", {answering("Sí")});
+        act(apptest::kStock, "DELETE", {answering("Sí")});
     }
     void reload()
     {
         kivtest::ModalAnswerer noBox;
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
     }
 
     // The rows on each node named, and the list as the window shows it.
@@ -362,7 +362,7 @@ protected:
             kiv::app::connectionSettings().server = "127.0.0.1:" + nodes_[0].port;
             kivtest::ModalAnswerer answerer;
             answerer.thenBox("Aceptar");
-            apptest::click("Test", "UPDATE");
+            apptest::click(apptest::kStock, "UPDATE");
             EXPECT_EQ(answerer.seen().size(), 1u);
             if (!answerer.seen().empty()) {
                 apptest::expectSqlError(answerer.seen().back());
@@ -452,7 +452,7 @@ protected:
         selectCode("0001");
         kivtest::ModalAnswerer answerer;
         answerer.thenBox("Aceptar");
-        apptest::click("Test", "PRICEPLUS");
+        apptest::click(apptest::kStock, "PRICEPLUS");
         apptest::expectNothingOpen();
         EXPECT_EQ(answerer.seen().size(), 1u);
         if (answerer.seen().empty())

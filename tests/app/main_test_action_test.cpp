@@ -39,11 +39,11 @@ protected:
             // so that a box they open reaches the answerer too.
             QTimer::singleShot(0, [&whileOpen, window] {
                 whileOpen(window);
-                kiv::gui::close("Test");
+                kiv::gui::close(apptest::kStock);
             });
         });
         apptest::click("Main", "TEST");
-        EXPECT_FALSE(kiv::gui::isWindowDefined("Test")) << "closing destroys the window";
+        EXPECT_FALSE(kiv::gui::isWindowDefined(apptest::kStock)) << "closing destroys the window";
     }
 };
 
@@ -56,7 +56,7 @@ TEST_F(StockWindowTest, LooksAsDefined)
                   2)
             << "not centred";
 
-        auto* grid = qobject_cast<QTableView*>(apptest::control("Test", "Grid_1"));
+        auto* grid = qobject_cast<QTableView*>(apptest::control(apptest::kStock, apptest::kGrid));
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(QRect(grid->mapTo(window, QPoint(0, 0)), grid->size()), QRect(20, 50, 700, 400));
         EXPECT_EQ(grid->font().family(), "Courier New");
@@ -86,7 +86,7 @@ TEST_F(StockWindowTest, LooksAsDefined)
         grid->setFocus();
         for (const Button& expected : buttons) {
             SCOPED_TRACE(expected.name);
-            auto* button = qobject_cast<QAbstractButton*>(apptest::control("Test", expected.name));
+            auto* button = qobject_cast<QAbstractButton*>(apptest::control(apptest::kStock, expected.name));
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), expected.caption);
             EXPECT_EQ(QRect(button->mapTo(window, QPoint(0, 0)), button->size()), expected.rect);
@@ -104,20 +104,20 @@ TEST_F(StockWindowTest, OpensOnRowOneAndUpdateSelectsTheLastRow)
     openAndClose([&](QWidget*) {
         EXPECT_EQ(apptest::gridRows().size(), 3u);
         EXPECT_EQ(apptest::gridSelection(), 1);
-        EXPECT_TRUE(apptest::hasFocus("Test", "Grid_1"));
+        EXPECT_TRUE(apptest::hasFocus(apptest::kStock, apptest::kGrid));
 
         // Another program changes the table; Update shows the change.
         db_->exec("DELETE FROM kivtest WHERE code = 3");
         db_->exec("INSERT INTO kivtest (code, description) VALUES (12, 'Washer')");
-        apptest::control("Test", "ADD")->setFocus();
-        apptest::click("Test", "UPDATE");
+        apptest::control(apptest::kStock, "ADD")->setFocus();
+        apptest::click(apptest::kStock, "UPDATE");
         const apptest::GridRows rows = apptest::gridRows();
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[0][0], "0007");
         EXPECT_EQ(rows[2][0], "0012");
         EXPECT_EQ(rows[2][1], "Washer");
         EXPECT_EQ(apptest::gridSelection(), 3);
-        EXPECT_TRUE(apptest::hasFocus("Test", "Grid_1"));
+        EXPECT_TRUE(apptest::hasFocus(apptest::kStock, apptest::kGrid));
     });
     apptest::expectNothingOpen();
 }
@@ -127,7 +127,7 @@ TEST_F(StockWindowTest, AnEmptyTableSelectsNothing)
     openAndClose([](QWidget*) {
         EXPECT_EQ(apptest::gridRows().size(), 0u);
         EXPECT_EQ(apptest::gridSelection(), 0);
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         EXPECT_EQ(apptest::gridSelection(), 0);
     });
 }
@@ -156,7 +156,7 @@ TEST_F(StockWindowTest, AMissingTableOrServerStillOpensTheWindowEmpty)
         answerer.thenBox("Aceptar").then([](QWidget* window) {
             EXPECT_EQ(window->windowTitle(), "Stock");
             EXPECT_EQ(apptest::gridRows().size(), 0u);
-            kiv::gui::close("Test");
+            kiv::gui::close(apptest::kStock);
         });
         apptest::click("Main", "TEST");
         ASSERT_EQ(answerer.seen().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(StockWindowTest, WithoutSettingsTheFailedConnectPointsToTheSettings)
     std::vector<kivtest::SeenBox> seen;
     {
         kivtest::ModalAnswerer answerer;
-        answerer.thenBox("Aceptar").then([](QWidget*) { kiv::gui::close("Test"); });
+        answerer.thenBox("Aceptar").then([](QWidget*) { kiv::gui::close(apptest::kStock); });
         apptest::click("Main", "TEST");
         seen = answerer.seen();
     }
@@ -202,15 +202,15 @@ TEST_F(StockWindowTest, WithoutSettingsTheFailedConnectPointsToTheSettings)
 // through every action.
 TEST_F(StockWindowTest, TheCountFollowsTheList)
 {
-    const auto count = [] { return kiv::gui::labelValue("Test", "COUNT"); };
+    const auto count = [] { return kiv::gui::labelValue(apptest::kStock, "COUNT"); };
     insert({"(3, 'Nut', 'B2', 10, 0.25)"});
     openStockWindow();
     EXPECT_EQ(count(), "1 art\u00edculo");
-    auto* label = apptest::control("Test", "COUNT");
+    auto* label = apptest::control(apptest::kStock, "COUNT");
     ASSERT_NE(label, nullptr);
     const QRect place(label->mapTo(label->window(), QPoint(0, 0)), label->size());
-    for (const char* other : {"Grid_1", "UPDATE", "ADD"}) {
-        QWidget* control = apptest::control("Test", other);
+    for (const char* other : {apptest::kGrid, "UPDATE", "ADD"}) {
+        QWidget* control = apptest::control(apptest::kStock, other);
         EXPECT_FALSE(place.intersects(QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size())))
             << other;
     }
@@ -221,22 +221,22 @@ TEST_F(StockWindowTest, TheCountFollowsTheList)
                     apptest::fillAndAccept(dialog, {"4", "Bolt", "A1", "5", "1"});
                 })
             .thenBox("Aceptar");
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
     }
     EXPECT_EQ(count(), "2 art\u00edculos");
     // A thousand rows written by another program, then "Update".
     db_->exec("INSERT INTO kivtest (code) SELECT 100 + seq FROM seq_1_to_1000");
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
     EXPECT_EQ(count(), "1.002 art\u00edculos");
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
     {
         kivtest::ModalAnswerer answerer;
         answerer.thenBox("S\u00ed").thenBox("Aceptar");
-        apptest::click("Test", "DELETE");
+        apptest::click(apptest::kStock, "DELETE");
     }
     EXPECT_EQ(count(), "1.001 art\u00edculos");
     db_->exec("DELETE FROM kivtest");
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
     EXPECT_EQ(count(), "0 art\u00edculos");
     apptest::expectNothingOpen();
 }
@@ -256,15 +256,15 @@ TEST_F(StockWindowTest, TheListStaysWhileItIsReadAgain)
     bool looked = false;
     QTimer::singleShot(300, [&] {
         whileRead = apptest::gridRows();
-        enabledWhileRead = apptest::control("Test", "Grid_1")->isEnabled();
+        enabledWhileRead = apptest::control(apptest::kStock, apptest::kGrid)->isEnabled();
         looked = true;
         db_->exec("UNLOCK TABLES");
     });
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
     ASSERT_TRUE(looked) << "the read was not held back";
     EXPECT_EQ(whileRead, before);
     EXPECT_FALSE(enabledWhileRead);
-    EXPECT_TRUE(apptest::control("Test", "Grid_1")->isEnabled());
+    EXPECT_TRUE(apptest::control(apptest::kStock, apptest::kGrid)->isEnabled());
     EXPECT_EQ(apptest::gridRows().size(), 3u);
     apptest::expectNothingOpen();
 }
@@ -288,19 +288,19 @@ TEST_F(StockWindowTest, KeysAndDoubleClickRunTheActions)
     answerer
         .then([&](QWidget* window) {
             QTimer::singleShot(0, [&, window] {
-                auto* grid = qobject_cast<QTableView*>(apptest::control("Test", "Grid_1"));
+                auto* grid = qobject_cast<QTableView*>(apptest::control(apptest::kStock, apptest::kGrid));
                 const QPoint row2 = grid->visualRect(grid->model()->index(1, 1)).center();
                 // As a mouse does it: a click, then the second press that makes it double.
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row2);
                 QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row2);
-                kiv::gui::setGridValue("Test", "Grid_1", 2);
+                kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
                 QTest::keyClick(grid, Qt::Key_Return);
                 // Keys go to the window the user works in: the stock window
                 // again, once the dialog has closed (the offscreen platform
                 // has no window manager to hand the activation back).
                 window->activateWindow();
                 EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-                kiv::gui::setGridValue("Test", "Grid_1", 2);
+                kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
                 QTest::keyClick(grid, Qt::Key_Delete);
                 countBeforeF5 = std::stoi(db_->scalar("SELECT COUNT(*) FROM kivtest").value_or("-1"));
                 db_->exec("INSERT INTO kivtest (code) VALUES (50)");
@@ -309,7 +309,7 @@ TEST_F(StockWindowTest, KeysAndDoubleClickRunTheActions)
                 QTest::keyClick(window, Qt::Key_F5);
                 rowsAfterF5 = apptest::gridRows().size();
                 selectedAfterF5 = apptest::gridSelection();
-                kiv::gui::close("Test");
+                kiv::gui::close(apptest::kStock);
             });
         })
         .then(record)

@@ -53,7 +53,7 @@ protected:
 TEST_P(RecordNotFoundTest, AnItemDeletedMeanwhileIsReportedNotDone)
 {
     const RecordAction& action = GetParam();
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     ASSERT_EQ(apptest::gridRows()[1][0], "0007");
     // Another user, between the last refresh and the click.
     ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code = 7"), 0u);
@@ -63,7 +63,7 @@ TEST_P(RecordNotFoundTest, AnItemDeletedMeanwhileIsReportedNotDone)
     kivtest::ModalAnswerer answerer;
     action.answerQuestions(answerer);
     answerer.thenBox("Aceptar");
-    apptest::click("Test", action.button);
+    apptest::click(apptest::kStock, action.button);
 
     ASSERT_FALSE(answerer.seen().empty());
     const kivtest::SeenBox& last = answerer.seen().back();
@@ -80,7 +80,7 @@ TEST_P(RecordNotFoundTest, AnItemDeletedMeanwhileIsReportedNotDone)
     EXPECT_EQ(rows[1][0], "0012");
     EXPECT_EQ(rows[2][0], "0020");
     EXPECT_EQ(apptest::gridSelection(), action.selectedAfterwards);
-    EXPECT_TRUE(apptest::hasFocus("Test", "Grid_1"));
+    EXPECT_TRUE(apptest::hasFocus(apptest::kStock, apptest::kGrid));
     apptest::expectNothingOpen();
 }
 

@@ -146,7 +146,7 @@ TEST_P(RowConditionTest, ChangesExactlyTheSelectedRow)
             if (rows[i][0] == code)
                 shown = static_cast<int>(i) + 1;
         ASSERT_NE(shown, 0) << "the code is not listed as stored";
-        kiv::gui::setGridValue("Test", "Grid_1", shown);
+        kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, shown);
 
         std::vector<Row> expected = apptest::tableRows(*db_);
         std::size_t at = 0;
@@ -158,7 +158,7 @@ TEST_P(RowConditionTest, ChangesExactlyTheSelectedRow)
         kivtest::ModalAnswerer answerer;
         action.answerQuestions(answerer);
         answerer.thenBox("Aceptar");
-        apptest::click("Test", action.button);
+        apptest::click(apptest::kStock, action.button);
         ASSERT_FALSE(answerer.seen().empty());
         apptest::expectDone(answerer.seen().back());
         EXPECT_EQ(answerer.unexpected(), 0);

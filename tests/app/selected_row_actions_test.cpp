@@ -98,9 +98,9 @@ protected:
 
 TEST_P(SelectedRowActionTest, WithoutASelectionDoesNothingAtAll)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 0);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 0);
     kivtest::ModalAnswerer answerer; // any dialog or box is unexpected
-    apptest::click("Test", GetParam().button);
+    apptest::click(apptest::kStock, GetParam().button);
     EXPECT_TRUE(answerer.seen().empty());
     EXPECT_EQ(answerer.unexpected(), 0);
     expectNothingChanged(0);
@@ -108,10 +108,10 @@ TEST_P(SelectedRowActionTest, WithoutASelectionDoesNothingAtAll)
 
 TEST_P(SelectedRowActionTest, ARowWithoutCodeIsRefusedWithAReason)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", kNoCodeRow);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, kNoCodeRow);
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Aceptar");
-    apptest::click("Test", GetParam().button);
+    apptest::click(apptest::kStock, GetParam().button);
     ASSERT_EQ(answerer.seen().size(), 1u) << "the reason only: no question, dialog or other box";
     EXPECT_EQ(answerer.seen()[0].text, "Este art\u00edculo no tiene c\u00f3digo y no se puede cambiar aqu\u00ed.");
     EXPECT_EQ(answerer.seen()[0].title, "");
@@ -124,14 +124,14 @@ TEST_P(SelectedRowActionTest, ARowWithoutCodeIsRefusedWithAReason)
 TEST_P(SelectedRowActionTest, ServerDownIsReportedAndNothingReloads)
 {
     const SelectedRowAction& action = GetParam();
-    kiv::gui::setGridValue("Test", "Grid_1", kRowOf42);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, kRowOf42);
     ASSERT_TRUE(apptest::takeServerDown());
     kivtest::ModalAnswerer answerer;
     action.answerQuestions(answerer);
     apptest::SqlErrorShown error;
     apptest::thenSqlError(answerer, error);
     action.answerAfterError(answerer);
-    apptest::click("Test", action.button);
+    apptest::click(apptest::kStock, action.button);
 
     const std::vector<kivtest::SeenBox>& questions = answerer.seen();
     ASSERT_EQ(questions.size(), action.questionBoxes.size());

@@ -32,7 +32,7 @@ protected:
         answerer.then(inDialog);
         for (int i = 0; i < boxes; ++i)
             answerer.thenBox("Aceptar");
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
         return answerer.seen();
     }
 };
@@ -51,11 +51,11 @@ TEST_F(AddTest, FromTheMainWindowToTheTraceAndTheSelectedNewRow)
         .then([&](QWidget*) {
             // In the stock window's own loop, as the click of a user would run.
             QTimer::singleShot(0, [&] {
-                apptest::click("Test", "ADD");
+                apptest::click(apptest::kStock, "ADD");
                 rowsAfter = apptest::gridRows();
                 selectedAfter = apptest::gridSelection();
-                gridFocused = apptest::hasFocus("Test", "Grid_1");
-                kiv::gui::close("Test");
+                gridFocused = apptest::hasFocus(apptest::kStock, apptest::kGrid);
+                kiv::gui::close(apptest::kStock);
             });
         })
         .then([&](QWidget* addDialog) {
@@ -183,7 +183,7 @@ TEST_F(AddTest, ARefusedItemComesBackAsTypedAndIsStoredOnceCorrected)
             apptest::fillAndAccept(addDialog, {"8", "Tornillo", "A1", "7", "3,5"});
         });
         answerer.thenBox("Aceptar");
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
         EXPECT_EQ(answerer.unexpected(), 0);
         ASSERT_EQ(answerer.seen().size(), 1u);
         apptest::expectDone(answerer.seen()[0]);
@@ -213,7 +213,7 @@ TEST_F(AddTest, TheDialogThatCameBackCanBeCancelled)
         answerer.then([](QWidget* addDialog) { apptest::fillAndAccept(addDialog, {"5", "x", "y", "1", "1"}); });
         apptest::thenSqlError(answerer, error);
         answerer.then([](QWidget* addDialog) { kivtest::pressButton(addDialog, "Cancelar"); });
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
         EXPECT_EQ(answerer.unexpected(), 0);
     }
     EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM kivtest"), "1");
@@ -240,10 +240,10 @@ TEST_F(AddTest, ServerDownIsReportedBeforeAnyDialog)
     ASSERT_TRUE(apptest::takeServerDown());
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Aceptar");
-    apptest::click("Test", "ADD");
+    apptest::click(apptest::kStock, "ADD");
     ASSERT_EQ(answerer.seen().size(), 1u);
     apptest::expectSqlError(answerer.seen()[0]);
-    EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));
+    EXPECT_TRUE(kiv::gui::isWindowDefined(apptest::kStock));
     apptest::expectNothingOpen();
 }
 

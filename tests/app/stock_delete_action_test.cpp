@@ -25,10 +25,10 @@ protected:
 
 TEST_F(DeleteTest, DeletesTheSelectedRowAfterSure)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Sí").thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
+    apptest::click(apptest::kStock, "DELETE");
     ASSERT_EQ(answerer.seen().size(), 2u);
     // The question, then which item would be lost, as the list shows it.
     EXPECT_EQ(answerer.seen()[0].text,
@@ -44,11 +44,11 @@ TEST_F(DeleteTest, DeletesTheSelectedRowAfterSure)
 
 TEST_F(DeleteTest, NoToSureSendsNothing)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
     db_->exec("INSERT INTO kivtest (code) VALUES (20)"); // not listed until a reload
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("No");
-    apptest::click("Test", "DELETE");
+    apptest::click(apptest::kStock, "DELETE");
     EXPECT_EQ(codes().size(), 4u);
     EXPECT_EQ(apptest::gridRows().size(), 3u) << "no reload";
 }
@@ -57,10 +57,10 @@ TEST_F(DeleteTest, DeletingTheLastRowLeavesNothingSelected)
 {
     ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code <> 7"), 0u);
     kiv::app::TEST_UPDATE_ACTION();
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Sí").thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
+    apptest::click(apptest::kStock, "DELETE");
     EXPECT_TRUE(codes().empty());
     EXPECT_EQ(apptest::gridSelection(), 0);
 }
@@ -71,10 +71,10 @@ TEST_F(DeleteTest, AddressesExactlyTheRowShownForUnusualCodes)
     kiv::app::TEST_UPDATE_ACTION();
     const apptest::GridRows rows = apptest::gridRows();
     ASSERT_EQ(rows.back()[0], "12345");
-    kiv::gui::setGridValue("Test", "Grid_1", static_cast<int>(rows.size()));
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, static_cast<int>(rows.size()));
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Sí").thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
+    apptest::click(apptest::kStock, "DELETE");
     EXPECT_EQ(codes(), (std::vector<kivtest::Row>{{"0"}, {"3"}, {"7"}, {"12"}, {"1234"}}));
 }
 
@@ -92,10 +92,10 @@ TEST_F(DeleteTest, ACodeWithAFractionIsShownAndDeletedExactly)
     EXPECT_EQ(rows[1][0], "0001") << "a whole code keeps its four digits";
     EXPECT_EQ(rows[2][0], "1.40");
 
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
     kivtest::ModalAnswerer answerer;
     answerer.thenBox("Sí").thenBox("Aceptar");
-    apptest::click("Test", "DELETE");
+    apptest::click(apptest::kStock, "DELETE");
     ASSERT_EQ(answerer.seen().size(), 2u);
     apptest::expectDone(answerer.seen()[1]);
     EXPECT_EQ(codes(), (std::vector<kivtest::Row>{{"1.00"}, {"1.40"}}));

@@ -41,7 +41,7 @@ protected:
         const apptest::GridRows rows = apptest::gridRows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i][0] == std::string(4 - code.size(), '0') + code)
-                return kiv::gui::setGridValue("Test", "Grid_1", static_cast<int>(i) + 1);
+                return kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, static_cast<int>(i) + 1);
         ADD_FAILURE() << "no row " << code;
     }
 
@@ -103,14 +103,14 @@ protected:
         answerer.then(inDialog);
         for (int i = 0; i < boxes; ++i)
             answerer.thenBox("Aceptar");
-        apptest::click("Test", "MODIFY");
+        apptest::click(apptest::kStock, "MODIFY");
         return answerer.seen();
     }
 };
 
 TEST_F(ModifyTest, EditsTheSelectedRowAndSelectsItAgain)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     SeenDialog dialog;
     const auto boxes = modify(
         [&](QWidget* modifyDialog) {
@@ -143,7 +143,7 @@ TEST_F(ModifyTest, EditsTheSelectedRowAndSelectsItAgain)
 TEST_F(ModifyTest, ARefusedChangeComesBackAsTypedAndIsStoredOnceCorrected)
 {
     db_->exec("ALTER TABLE kivtest ADD CONSTRAINT few CHECK (stock < 1000)");
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     apptest::SqlErrorShown error;
     SeenDialog again;
     {
@@ -155,7 +155,7 @@ TEST_F(ModifyTest, ARefusedChangeComesBackAsTypedAndIsStoredOnceCorrected)
             apptest::fillAndAccept(dialog, {"Big bolt", "A1", "500", "12.50"});
         });
         answerer.thenBox("Aceptar");
-        apptest::click("Test", "MODIFY");
+        apptest::click(apptest::kStock, "MODIFY");
         EXPECT_EQ(answerer.unexpected(), 0);
         ASSERT_EQ(answerer.seen().size(), 1u);
         apptest::expectDone(answerer.seen()[0]);
@@ -173,7 +173,7 @@ TEST_F(ModifyTest, ARefusedChangeComesBackAsTypedAndIsStoredOnceCorrected)
 
 TEST_F(ModifyTest, CancelSendsNothing)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 1);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
     const auto before = apptest::tableRows(*db_);
     modify([](QWidget* modifyDialog) { kivtest::pressButton(modifyDialog, "Cancelar"); }, 0);
     EXPECT_EQ(apptest::tableRows(*db_), before);
@@ -188,7 +188,7 @@ TEST_F(ModifyTest, KeepsValuesWiderThanTheEntriesWhole)
     insert({"(12345, '" + longText + "', 'L', 123456, 1234567.50)"});
     kiv::app::TEST_UPDATE_ACTION();
     ASSERT_EQ(apptest::gridRows()[3][0], "12345");
-    kiv::gui::setGridValue("Test", "Grid_1", 4);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 4);
     SeenDialog dialog;
     modify(
         [&](QWidget* modifyDialog) {
@@ -348,7 +348,7 @@ TEST_F(ModifyTest, TheDescriptionTakesTheCharactersOfItsColumnOfAnyWidth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kiv::gui::setGridValue("Test", "Grid_1", 2);
+        kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
         const auto boxes = modify(
             [&](QWidget* dialog) {
                 dialog->findChild<QLineEdit*>(QStringLiteral("field1"))->clear();

@@ -25,7 +25,7 @@ protected:
         kivtest::ModalAnswerer answerer;
         for (int i = 0; i < boxes; ++i)
             answerer.thenBox("Aceptar");
-        apptest::click("Test", "PRICEPLUS");
+        apptest::click(apptest::kStock, "PRICEPLUS");
         return answerer.seen();
     }
 
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(PricePlusTest, EachClickRaisesTheStoredPriceOnceMore)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     for (const char* expected : {"11.00", "12.10"}) {
         SCOPED_TRACE(expected);
         const auto boxes = raise(1);
@@ -53,7 +53,7 @@ TEST_F(PricePlusTest, AZeroPriceFoundButUnchangedStillSaysDone)
 {
     ASSERT_EQ(db_->exec("UPDATE kivtest SET price = 0 WHERE code = 7"), 0u);
     kiv::app::TEST_UPDATE_ACTION();
-    kiv::gui::setGridValue("Test", "Grid_1", 2);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2);
     const auto boxes = raise(1);
     ASSERT_EQ(boxes.size(), 1u);
     apptest::expectDone(boxes[0]);
@@ -63,7 +63,7 @@ TEST_F(PricePlusTest, AZeroPriceFoundButUnchangedStillSaysDone)
 
 TEST_F(PricePlusTest, AddressesALongCodeExactly)
 {
-    kiv::gui::setGridValue("Test", "Grid_1", 3);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 3);
     raise(1);
     EXPECT_EQ(prices(), (std::vector<kivtest::Row>{{"1.00"}, {"10.00"}, {"22.00"}}));
 }

@@ -24,7 +24,7 @@ using Rows = apptest::GridRows;
 
 class RefreshTest : public apptest::StockTest {
 protected:
-    static QTableView* grid() { return qobject_cast<QTableView*>(kiv::gui::widget("Test", "Grid_1")); }
+    static QTableView* grid() { return qobject_cast<QTableView*>(kiv::gui::widget(apptest::kStock, apptest::kGrid)); }
 
     // What the user sees of the list, every cell of it: the texts that the
     // grid paints and those that Delete, Modify and Price 10%+ read from it.
@@ -33,7 +33,7 @@ protected:
         EXPECT_EQ(apptest::gridRows(), expected) << "as the actions read the cells";
         QTableView* view = grid();
         ASSERT_NE(view, nullptr);
-        kiv::gui::show("Test");
+        kiv::gui::show(apptest::kStock);
         view->grab();
         const QAbstractItemModel& model = *view->model();
         Rows painted;
@@ -111,7 +111,7 @@ TEST_F(RefreshTest, ListsTheTableByCodeWithItsTexts)
         expectShown(test.expected);
         EXPECT_EQ(apptest::gridSelection(), 0) << "the refresh leaves the choice of a row to its caller";
         apptest::expectNothingOpen();
-        kiv::gui::close("Test");
+        kiv::gui::close(apptest::kStock);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(RefreshTest, NumbersBeyondTheValueShowAsTheServerWroteThem)
     ASSERT_FALSE(apptest::readFile("ErrorLog.Htm"));
     {
         kivtest::ModalAnswerer answerer; // the "Program Error" box would be unexpected
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         EXPECT_EQ(answerer.unexpected(), 0);
     }
     const Rows expected{
@@ -199,14 +199,14 @@ TEST_F(RefreshTest, ARefreshAfterARefreshShowsTheTableAsItIsThen)
 {
     insertItems(1, 3000);
     openStockWindow();
-    ASSERT_EQ(kiv::gui::gridItemCount("Test", "Grid_1"), 3000);
+    ASSERT_EQ(kiv::gui::gridItemCount(apptest::kStock, apptest::kGrid), 3000);
     EXPECT_EQ(apptest::gridRows()[1999], item(2000));
-    kiv::gui::setGridValue("Test", "Grid_1", 2000);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 2000);
 
     ASSERT_EQ(db_->exec("DELETE FROM kivtest WHERE code <= 1000"), 0u);
     ASSERT_EQ(db_->exec("UPDATE kivtest SET description = '  changed  ', price = NULL WHERE code = 2000"), 0u);
     insertItems(5000, 5000);
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
 
     Rows expected;
     for (int code = 1001; code <= 3000; ++code)
@@ -226,9 +226,9 @@ TEST_F(RefreshTest, ModifyReadsTheRowAsItIsShown)
     insert({"(1500, '  Bolt  ', NULL, 12345, 7.5)"});
     insertItems(1501, 2001);
     openStockWindow();
-    ASSERT_EQ(kiv::gui::gridItemCount("Test", "Grid_1"), 2001);
+    ASSERT_EQ(kiv::gui::gridItemCount(apptest::kStock, apptest::kGrid), 2001);
     ASSERT_EQ(apptest::gridRows()[1499][1], "Bolt");
-    kiv::gui::setGridValue("Test", "Grid_1", 1500);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1500);
 
     apptest::SeenDialog dialog;
     {
@@ -237,7 +237,7 @@ TEST_F(RefreshTest, ModifyReadsTheRowAsItIsShown)
             dialog = apptest::describeDialog(modify);
             kivtest::pressButton(modify, "Cancelar");
         });
-        apptest::click("Test", "MODIFY");
+        apptest::click(apptest::kStock, "MODIFY");
         EXPECT_EQ(answerer.unexpected(), 0);
     }
     EXPECT_EQ(dialog.title, "Modify (1500)");
@@ -255,10 +255,10 @@ TEST_F(RefreshTest, ClosingTheWindowEmptiesTheGrid)
 {
     insertItems(1, 50);
     openStockWindow();
-    kiv::gui::show("Test");
+    kiv::gui::show(apptest::kStock);
     QPointer<QAbstractItemModel> model = grid()->model();
     ASSERT_EQ(model->rowCount(), 50);
-    kiv::gui::close("Test");
+    kiv::gui::close(apptest::kStock);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(model.isNull()) << "the grid and its rows outlived the window";
 
@@ -276,7 +276,7 @@ TEST_F(RefreshTest, AFailedSelectEmptiesTheGridAndClosesEverything)
     {
         kivtest::ModalAnswerer answerer;
         answerer.thenBox("Aceptar");
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         ASSERT_EQ(answerer.seen().size(), 1u);
         apptest::expectSqlError(answerer.seen()[0]);
     }
@@ -292,7 +292,7 @@ TEST_F(RefreshTest, ServerDownReportsAndUpdateListsAgainOnceItIsBack)
     {
         kivtest::ModalAnswerer answerer;
         answerer.thenBox("Aceptar");
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         ASSERT_EQ(answerer.seen().size(), 1u);
         apptest::expectSqlError(answerer.seen()[0]);
     }
@@ -300,7 +300,7 @@ TEST_F(RefreshTest, ServerDownReportsAndUpdateListsAgainOnceItIsBack)
     apptest::expectNothingOpen();
 
     ASSERT_TRUE(apptest::bringServerBack());
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
     EXPECT_EQ(apptest::gridRows().size(), 2u);
     EXPECT_EQ(apptest::gridSelection(), 2);
 }

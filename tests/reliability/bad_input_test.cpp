@@ -154,7 +154,7 @@ protected:
                     .thenFill({QString::fromStdString(code), typed.text, partner.text, QStringLiteral("3"),
                                QStringLiteral("1.25")})
                     .thenBox(QStringLiteral("Aceptar"));
-                apptest::click("Test", "ADD");
+                apptest::click(apptest::kStock, "ADD");
                 ASSERT_EQ(answers.seen().size(), 1u);
                 apptest::expectDone(answers.seen()[0]);
             }
@@ -186,7 +186,7 @@ protected:
                 reltest::QuickAnswers answers;
                 answers.thenFill({partner.text, typed.text, std::nullopt, std::nullopt})
                     .thenBox(QStringLiteral("Aceptar"));
-                apptest::click("Test", "MODIFY");
+                apptest::click(apptest::kStock, "MODIFY");
                 ASSERT_EQ(answers.seen().size(), 1u);
                 apptest::expectDone(answers.seen()[0]);
             }
@@ -238,7 +238,7 @@ TEST_F(BadInputTest, TheAddDialogTakesEveryTextWhole)
             }
             dialog->close();
         });
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
     }
     ASSERT_EQ(held.size(), std::size(kTexts));
     for (std::size_t i = 0; i < held.size(); ++i)
@@ -343,7 +343,7 @@ TEST_F(BadInputTest, ModifyWritesOnlyTheFieldsTheUserChanged)
         {
             reltest::QuickAnswers answers;
             answers.thenFill(c.typed).thenBox(QStringLiteral("Aceptar"));
-            apptest::click("Test", "MODIFY");
+            apptest::click(apptest::kStock, "MODIFY");
             ASSERT_EQ(answers.seen().size(), 1u);
             apptest::expectDone(answers.seen()[0]);
         }

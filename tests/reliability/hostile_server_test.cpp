@@ -274,7 +274,7 @@ TEST_F(HostileServerTest, ALockedTableEndsTheActionAfterTheWaitLimitAndLeavesNot
     reltest::QuickAnswers answers;
     answers.thenFill({QStringLiteral("Changed"), {}, {}, {}}).thenBox("Aceptar");
     const auto started = std::chrono::steady_clock::now();
-    apptest::click("Test", "MODIFY");
+    apptest::click(apptest::kStock, "MODIFY");
     const auto waited = std::chrono::steady_clock::now() - started;
 
     ASSERT_EQ(answers.seen().size(), 1u);

@@ -47,18 +47,18 @@ protected:
     void round()
     {
         reltest::QuickAnswers answers;
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         answers
             .thenFill({QStringLiteral("2"), QStringLiteral("Bolt"), QStringLiteral("A1"), QStringLiteral("5"),
                        QStringLiteral("1.5")})
             .thenBox("Aceptar");
-        apptest::click("Test", "ADD"); // selects the new row 2
+        apptest::click(apptest::kStock, "ADD"); // selects the new row 2
         answers.thenFill({QStringLiteral("Bolt 'M6'"), {}, {}, {}}).thenBox("Aceptar");
-        apptest::click("Test", "MODIFY");
+        apptest::click(apptest::kStock, "MODIFY");
         answers.thenBox("Aceptar");
-        apptest::click("Test", "PRICEPLUS");
+        apptest::click(apptest::kStock, "PRICEPLUS");
         answers.thenBox(kYes).thenBox("Aceptar");
-        apptest::click("Test", "DELETE");
+        apptest::click(apptest::kStock, "DELETE");
         ASSERT_EQ(answers.seen().size(), 5u);
         for (const kivtest::SeenBox& box : answers.seen())
             if (box.title != "Delete")

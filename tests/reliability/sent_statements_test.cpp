@@ -51,7 +51,7 @@ const QString kNoCode = QString::fromUtf8("Este art\u00edculo no tiene c\u00f3di
 
 struct SentCase {
     std::string name;
-    const char* window; // "Main", or "Test": the stock window, filled and with `selectedRow` selected
+    const char* window; // "Main", or apptest::kStock: the stock window, filled and with `selectedRow` selected
     const char* button;
     int selectedRow;
     std::function<void(reltest::QuickAnswers&)> answer; // to the dialogs and boxes, in order
@@ -114,12 +114,12 @@ std::vector<SentCase> sentCases()
          "Main",
          "TEST",
          0,
-         [](reltest::QuickAnswers& a) { a.then([](QWidget*) { kiv::gui::close("Test"); }); },
+         [](reltest::QuickAnswers& a) { a.then([](QWidget*) { kiv::gui::close(apptest::kStock); }); },
          {},
          {kInitConnect, kList}},
-        {"Update", "Test", "UPDATE", kRowOf42, [](reltest::QuickAnswers&) {}, {}, {kInitConnect, kList}},
+        {"Update", apptest::kStock, "UPDATE", kRowOf42, [](reltest::QuickAnswers&) {}, {}, {kInitConnect, kList}},
         {"Add",
-         "Test",
+         apptest::kStock,
          "ADD",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -132,7 +132,7 @@ std::vector<SentCase> sentCases()
           "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'Washer'",
           kInitConnect, kList}},
         {"Add, a text with a backslash",
-         "Test",
+         apptest::kStock,
          "ADD",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -144,9 +144,9 @@ std::vector<SentCase> sentCases()
          {kInitConnect, kHighestCode, kInitConnect, kSessionMode,
           "INSERT INTO kivtest SET code = 43 ,price = 0.10 ,stock = 2 ,location = 'D4',description = 'C:\\\\dir'",
           kInitConnect, kList}},
-        {"Add, cancelled", "Test", "ADD", kRowOf42, cancel, {}, {kInitConnect, kHighestCode}},
+        {"Add, cancelled", apptest::kStock, "ADD", kRowOf42, cancel, {}, {kInitConnect, kHighestCode}},
         {"Delete",
-         "Test",
+         apptest::kStock,
          "DELETE",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -156,15 +156,15 @@ std::vector<SentCase> sentCases()
          {deleteQuestion, "Done!"},
          {kInitConnect, "DELETE FROM kivtest WHERE code = \"0042\"", kInitConnect, kList}},
         {"Delete, No",
-         "Test",
+         apptest::kStock,
          "DELETE",
          kRowOf42,
          [](reltest::QuickAnswers& a) { a.thenBox(QStringLiteral("No")); },
          {deleteQuestion},
          {}},
-        {"Delete, Enter", "Test", "DELETE", kRowOf42, enter, {}, {}},
+        {"Delete, Enter", apptest::kStock, "DELETE", kRowOf42, enter, {}, {}},
         {"Modify, every field changed",
-         "Test",
+         apptest::kStock,
          "MODIFY",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -178,7 +178,7 @@ std::vector<SentCase> sentCases()
         // Only what was changed is written: the other fields may have been
         // changed meanwhile by another user, whom writing them back would undo.
         {"Modify, the price changed",
-         "Test",
+         apptest::kStock,
          "MODIFY",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -188,7 +188,7 @@ std::vector<SentCase> sentCases()
          {"Done!"},
          {kInitConnect, "UPDATE kivtest SET price = 1.50 WHERE code = \"0042\"", kInitConnect, kList}},
         {"Modify, the description changed",
-         "Test",
+         apptest::kStock,
          "MODIFY",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -198,7 +198,7 @@ std::vector<SentCase> sentCases()
          {"Done!"},
          {kInitConnect, "UPDATE kivtest SET description = 'Bolt'WHERE code = \"0042\"", kInitConnect, kList}},
         {"Modify, accepted as shown",
-         "Test",
+         apptest::kStock,
          "MODIFY",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -209,7 +209,7 @@ std::vector<SentCase> sentCases()
          {kInitConnect, kList}},
         // Compared as the entries give the values back: 01 is the stock 1.
         {"Modify, every field retyped as shown",
-         "Test",
+         apptest::kStock,
          "MODIFY",
          kRowOf42,
          [](reltest::QuickAnswers& a) {
@@ -219,9 +219,9 @@ std::vector<SentCase> sentCases()
          },
          {"Done!"},
          {kInitConnect, kList}},
-        {"Modify, cancelled", "Test", "MODIFY", kRowOf42, cancel, {}, {}},
+        {"Modify, cancelled", apptest::kStock, "MODIFY", kRowOf42, cancel, {}, {}},
         {"Price 10%+",
-         "Test",
+         apptest::kStock,
          "PRICEPLUS",
          kRowOf42,
          done,
@@ -229,10 +229,15 @@ std::vector<SentCase> sentCases()
          {kInitConnect, "UPDATE kivtest SET price =  price * 1.10 WHERE code = \"0042\"", kInitConnect, kList}},
     };
     for (const char* button : {"DELETE", "MODIFY", "PRICEPLUS"}) {
+        cases.push_back({std::string(button) + " without a selection",
+                         apptest::kStock,
+                         button,
+                         0,
+                         [](reltest::QuickAnswers&) {},
+                         {},
+                         {}});
         cases.push_back(
-            {std::string(button) + " without a selection", "Test", button, 0, [](reltest::QuickAnswers&) {}, {}, {}});
-        cases.push_back(
-            {std::string(button) + " on a row without code", "Test", button, kNoCodeRow, done, {kNoCode}, {}});
+            {std::string(button) + " on a row without code", apptest::kStock, button, kNoCodeRow, done, {kNoCode}, {}});
     }
     return cases;
 }
@@ -263,16 +268,16 @@ TEST_F(SentStatementsTest, EachActionSendsExactlyItsStatements)
     openStockWindow();
     for (const SentCase& c : sentCases()) {
         SCOPED_TRACE(c.name);
-        if (kiv::gui::isWindowDefined("Test"))
-            kiv::gui::close("Test");
+        if (kiv::gui::isWindowDefined(apptest::kStock))
+            kiv::gui::close(apptest::kStock);
         kivtest::recreateStockTable(*db_);
         insert(kRows);
-        if (std::string(c.window) == "Test") {
+        if (std::string(c.window) == apptest::kStock) {
             openStockWindow();
             ASSERT_EQ(apptest::gridRows().size(), kRows.size());
             ASSERT_EQ(apptest::gridRows()[kNoCodeRow - 1][0], "");
             ASSERT_EQ(apptest::gridRows()[kRowOf42 - 1][0], "0042");
-            kiv::gui::setGridValue("Test", "Grid_1", c.selectedRow);
+            kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, c.selectedRow);
         }
 
         log.clear();
@@ -306,7 +311,7 @@ TEST_F(SentStatementsTest, ARefusedAddIsSentAgainWithTheCorrection)
         done(answers);
         answers.thenFill({QStringLiteral("43"), std::nullopt, std::nullopt, std::nullopt, std::nullopt});
         done(answers);
-        apptest::click("Test", "ADD");
+        apptest::click(apptest::kStock, "ADD");
         ASSERT_EQ(answers.seen().size(), 2u);
         EXPECT_EQ(answers.seen()[0].icon, "warning");
         EXPECT_EQ(answers.seen()[1].text, "Done!");
@@ -333,12 +338,12 @@ TEST_F(SentStatementsTest, AListAsksEachServerOnceWhetherItTakesStatements)
     openStockWindow();
     EXPECT_EQ(log.programStatements(ownId_), (std::vector<std::string>{kTakesStatements, kList}));
 
-    kiv::gui::setGridValue("Test", "Grid_1", kRowOf42);
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, kRowOf42);
     log.clear();
     {
         reltest::QuickAnswers answers;
         done(answers);
-        apptest::click("Test", "PRICEPLUS");
+        apptest::click(apptest::kStock, "PRICEPLUS");
         ASSERT_EQ(answers.seen().size(), 1u);
         EXPECT_EQ(answers.seen()[0].text, "Done!");
     }

@@ -191,17 +191,17 @@ TEST_F(ServerFaultTest, NotRunningWhenTheStockWindowOpensThenBack)
         .thenBox("Aceptar") // the list refresh of the opening
         .then([&](QWidget*) {
             listedWhileDown = apptest::gridRows();
-            apptest::click("Test", "ADD");
-            apptest::click("Test", "UPDATE");
+            apptest::click(apptest::kStock, "ADD");
+            apptest::click(apptest::kStock, "UPDATE");
             // Nothing listed, nothing selected: these do nothing at all.
-            apptest::click("Test", "MODIFY");
-            apptest::click("Test", "DELETE");
-            apptest::click("Test", "PRICEPLUS");
+            apptest::click(apptest::kStock, "MODIFY");
+            apptest::click(apptest::kStock, "DELETE");
+            apptest::click(apptest::kStock, "PRICEPLUS");
             startServer();
-            apptest::click("Test", "UPDATE");
+            apptest::click(apptest::kStock, "UPDATE");
             listedWhenBack = apptest::gridRows();
             selectedWhenBack = apptest::gridSelection();
-            kiv::gui::close("Test");
+            kiv::gui::close(apptest::kStock);
         })
         .thenBox("Aceptar")  // Add
         .thenBox("Aceptar"); // Update
@@ -254,10 +254,10 @@ TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
         step.before(answers);
         answers.thenBox("Aceptar");
         step.after(answers);
-        apptest::click("Test", step.button);
+        apptest::click(apptest::kStock, step.button);
         ASSERT_FALSE(answers.seen().empty());
         expectConnectionError(answers.seen().back());
-        EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));
+        EXPECT_TRUE(kiv::gui::isWindowDefined(apptest::kStock));
         apptest::expectNothingOpen();
         if (std::string(step.button) != "UPDATE") {
             EXPECT_EQ(apptest::gridRows(), kListed) << "no reload after a failure";
@@ -266,7 +266,7 @@ TEST_F(ServerFaultTest, StoppedWhileTheStockWindowIsOpenThenBack)
     EXPECT_TRUE(apptest::gridRows().empty()) << "the failed refresh leaves the list empty";
 
     startServer();
-    apptest::click("Test", "UPDATE");
+    apptest::click(apptest::kStock, "UPDATE");
     EXPECT_EQ(apptest::gridRows(), kListed);
     EXPECT_EQ(apptest::tableRows(*db_), kStored) << "nothing was applied while the server was down";
     apptest::expectNothingOpen();
@@ -363,7 +363,7 @@ TEST_F(ServerFaultTest, AChangeWhoseAnswerIsLostIsReportedAsUnknownAndTheListSho
         reltest::QuickAnswers answers;
         test.before(answers);
         answers.thenBox("Aceptar");
-        apptest::click("Test", test.button);
+        apptest::click(apptest::kStock, test.button);
         EXPECT_TRUE(cutter.cut()) << "the statement never came";
         ASSERT_FALSE(answers.seen().empty());
         apptest::expectSqlError(answers.seen().back());
@@ -373,7 +373,7 @@ TEST_F(ServerFaultTest, AChangeWhoseAnswerIsLostIsReportedAsUnknownAndTheListSho
         EXPECT_EQ(apptest::tableRows(*db_), test.stored);
         EXPECT_EQ(apptest::gridRows(), test.listed) << "the list was not read again";
         apptest::expectNothingOpen();
-        kiv::gui::close("Test");
+        kiv::gui::close(apptest::kStock);
         apptest::useTestServer();
     }
 }
@@ -418,19 +418,19 @@ TEST_F(ServerFaultTest, ConnectionKilledBetweenConnectAndStatement)
             test.before(answers);
             answers.thenBox("Aceptar");
             test.after(answers);
-            apptest::click("Test", test.button);
+            apptest::click(apptest::kStock, test.button);
             EXPECT_GE(kill.killed, 1) << "no connection was cut";
             ASSERT_FALSE(answers.seen().empty());
             apptest::expectSqlError(answers.seen().back());
             EXPECT_FALSE(answers.seen().back().text.startsWith(QString::fromUtf8("Error de Conexi\u00f3n")))
                 << "the connection was made; the statement failed";
         }
-        EXPECT_TRUE(kiv::gui::isWindowDefined("Test"));
+        EXPECT_TRUE(kiv::gui::isWindowDefined(apptest::kStock));
         apptest::expectNothingOpen();
         EXPECT_EQ(apptest::tableRows(*db_), kStored) << "a statement that was cut off changed the table";
 
         reltest::QuickAnswers none;
-        apptest::click("Test", "UPDATE");
+        apptest::click(apptest::kStock, "UPDATE");
         EXPECT_EQ(apptest::gridRows(), kListed);
     }
 }
