@@ -1,35 +1,14 @@
 #pragma once
 
-// Where and as whom the driver connects, and how a client library handle is
-// set up for it. The driver's own connections and the second connection that
-// stops a statement of one of them are set up the same way.
+// How a client library handle is set up for a login (login.h). The
+// driver's own connections and the second connection that stops a statement
+// of one of them are set up the same way.
 
-#include "sqltab/option_files.h"
-
-#include <chrono>
-#include <string>
+#include "sqltab/login.h"
 
 struct st_mysql;
 
 namespace kiv::sqltab {
-
-struct Login {
-    std::string host;  // one entry of the server setting; "" for the library's default
-    unsigned port = 0; // the entry's port; 0: the option files' or the library's
-    std::string user;
-    std::string password;
-    std::string database;
-    ClientOptions options; // from the user's option files
-
-    // Over TCP, rather than the local socket: a port given, or a host other
-    // than "localhost" (the library's rule for a host without a port).
-    bool overTcp() const;
-    // TLS is taken when the server offers it: over TCP, unless the option
-    // files switch it off (and then still when they ask for verification).
-    bool encryptsWhenOffered() const;
-    // The connect timeout: the option files' connect-timeout, else 10 s.
-    std::chrono::seconds connectTimeout() const;
-};
 
 // Sets up a fresh handle: non-blocking calls, no local files, utf8mb4, and
 // TLS over TCP (taken when the server offers it; verified as the option

@@ -3,9 +3,12 @@
 // The SQL table driver: numbered MySQL connections, statement execution with a
 // process-wide last-request record, and query results opened as work areas.
 //
-// All state is process-wide and used from the GUI thread only. Connections are
-// numbered from 1; a new one takes the lowest free number and becomes current;
-// number 0 in a request means the current connection.
+// All state is process-wide. The operations below are called from the GUI
+// thread; behind them a connect attempt runs on a thread of its own (so that
+// its wait is bounded and the windows repaint), and a janitor thread closes
+// connections kept open past their idle time (connection_pool.h).
+// Connections are numbered from 1; a new one takes the lowest free number and
+// becomes current; number 0 in a request means the current connection.
 
 #include "core/packed_rows.h"
 #include "kivsql/value.h"
@@ -54,9 +57,13 @@ std::chrono::milliseconds waitLimit();
 // the driver.
 void setIdleHook(std::function<void()> hook);
 
-// Connects with port 0, no socket and no flags (the client library finds the
-// local socket itself), character set utf8mb4, and with the client library's
-// LOAD DATA LOCAL switched off: the server can never ask for a local file.
+// Connects to the server setting (a host, host:port, [address]:port, or a
+// list of them tried in order; empty or "localhost" the local socket, which
+// the client library finds itself) with what the user's MySQL option files
+// say (port, TLS, timeouts), character set utf8mb4, and with the client
+// library's LOAD DATA LOCAL switched off: the server can never ask for a
+// local file. A connection kept open from an earlier one is taken only
+// through a re-login on it (connection_pool.h).
 // Returns the new connection's number, or 0 on failure; the failure's number
 // and text stay in the last-request record (also when a value holds a NUL
 // byte, which the client library would cut the value at). Clears the
