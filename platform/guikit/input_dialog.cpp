@@ -371,6 +371,10 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
 
 void InputDialog::refuse(std::size_t field, const QString& candidate)
 {
+    // An entry's first text always fits its rule; this is for a refusal
+    // that would come before the entry is listed.
+    if (field >= entries_.size())
+        return;
     const Entry& entry = entries_[field];
     QString inserted = insertedPart(entry.taken, candidate);
     // A masked entry's characters are not shown in the note either.
