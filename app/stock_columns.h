@@ -20,6 +20,13 @@ namespace kiv::app::stock {
 struct ColumnEntry {
     std::string_view picture; // "" for a text entry
     int length = 0;           // a text entry's characters
+
+    // A number entry's decimals: the 9s after the picture's point.
+    constexpr int decimals() const
+    {
+        const std::size_t point = picture.find('.');
+        return point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+    }
 };
 
 struct StockColumn {

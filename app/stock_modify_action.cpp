@@ -59,9 +59,7 @@ void TEST_MODIFY_ACTION()
             fields.push_back({std::string(column.label), textOrAbsent(text),
                               Value::number(stock::textLimit(text, column.entry.length)), false});
         } else {
-            const std::size_t point = picture.find('.');
-            const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
-            const std::optional<Decimal> number = exactNumber(text, decimals);
+            const std::optional<Decimal> number = exactNumber(text, column.entry.decimals());
             fields.push_back({std::string(column.label), numberOrAbsent(number),
                               Value(stock::widenedPicture(picture, number.value_or(Decimal()))), false});
         }

@@ -163,7 +163,6 @@ private:
 struct NumberFormat {
     int integerDigits = kNoLimit;
     int decimals = 0;
-    int maxLength = kNoLimit;
 };
 
 NumberFormat numberFormat(const Value& format, const Decimal& initial)
@@ -172,17 +171,17 @@ NumberFormat numberFormat(const Value& format, const Decimal& initial)
     if (format.isText()) {
         const std::string& picture = format.text();
         const std::size_t point = picture.find('.');
-        result.maxLength = std::max<int>(1, static_cast<int>(picture.size()));
         if (point == std::string::npos) {
-            result.integerDigits = result.maxLength;
+            result.integerDigits = std::max<int>(1, static_cast<int>(picture.size()));
         } else {
             result.integerDigits = static_cast<int>(point);
             result.decimals = static_cast<int>(picture.size() - point - 1);
         }
     } else {
-        // No picture: the number keeps its own decimals.
+        // No picture: the number keeps its own decimals, and the format, a
+        // number, limits its digits.
         result.decimals = initial.decimals();
-        result.maxLength = lengthLimit(format);
+        result.integerDigits = lengthLimit(format);
     }
     return result;
 }
@@ -284,7 +283,6 @@ InputDialog::InputDialog(std::string_view title, const std::vector<InputField>& 
             const qsizetype point = shown.indexOf(QLatin1Char('.'));
             const int shownDigits = static_cast<int>(point < 0 ? shown.size() : point) - (initial.isNegative() ? 1 : 0);
             format.integerDigits = std::max(format.integerDigits, shownDigits);
-            format.maxLength = std::max(format.maxLength, static_cast<int>(shown.size()));
             const auto refused = [this, i](const QString& candidate) { refuse(i, candidate); };
             edit->setValidator(
                 new NumberRule(format.integerDigits, format.decimals, initial.isNegative(), refused, edit));

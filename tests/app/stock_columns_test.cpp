@@ -32,11 +32,9 @@ TEST(StockColumns, EachEntryTakesWhatItsColumnHolds)
             EXPECT_EQ(column.sqlType, "CHAR(" + std::to_string(column.entry.length) + ")");
         } else {
             EXPECT_EQ(column.entry.length, 0);
-            const std::size_t point = column.entry.picture.find('.');
             // A DECIMAL(m,d) column's entry has its d decimals.
-            if (point != std::string_view::npos) {
-                EXPECT_NE(column.sqlType.find("," + std::to_string(column.entry.picture.size() - point - 1) + ")"),
-                          std::string_view::npos);
+            if (const int decimals = column.entry.decimals(); decimals > 0) {
+                EXPECT_NE(column.sqlType.find("," + std::to_string(decimals) + ")"), std::string_view::npos);
             }
         }
         EXPECT_FALSE(column.header.empty());
