@@ -25,7 +25,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/value.h
   ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/process_language.h
   ${PROJECT_SOURCE_DIR}/platform/guikit/include/kivsql/gui_kit.h
-  ${PROJECT_SOURCE_DIR}/platform/sqltab/include/kivsql/work_area.h
+  ${PROJECT_SOURCE_DIR}/platform/core/include/kivsql/work_area.h
   ${PROJECT_BINARY_DIR}/include/kivsql/export.h
   DESTINATION ${kivsql_includedir}
   COMPONENT development)

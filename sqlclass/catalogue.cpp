@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "sqlclass/catalogue.h"
 
 #include "core/text_table.h"
 

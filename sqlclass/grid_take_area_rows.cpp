@@ -1,4 +1,4 @@
-#include "grid_take_area_rows.h"
+#include "sqlclass/grid_take_area_rows.h"
 
 #include "guikit/grid_take_rows.h"
 #include "sqltab/sqltab.h"

@@ -1,7 +1,7 @@
 #include "kivsql/sql.h"
 
-#include "catalogue.h"
-#include "statement.h"
+#include "sqlclass/catalogue.h"
+#include "sqlclass/statement.h"
 
 #include "core/text.h"
 #include "kivsql/gui_kit.h"

@@ -1,4 +1,4 @@
-#include "statement.h"
+#include "sqlclass/statement.h"
 
 #include "core/date_text.h"
 #include "core/text.h"

@@ -7,7 +7,7 @@
 // Input: the first byte chooses where the rest is split into the two texts.
 
 #include "sql_lexer.h"
-#include "statement.h"
+#include "sqlclass/statement.h"
 
 #include "core/text.h"
 #include "kivsql/value.h"

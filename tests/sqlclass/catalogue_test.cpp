@@ -1,7 +1,7 @@
 // The message catalogue and the choice of language; the texts are checked
 // byte for byte as UTF-8, accented letters included.
 
-#include "catalogue.h"
+#include "sqlclass/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The written form of a column value and the assignment piece, without a
 // server; the statements as a whole are checked in sql_test.cpp.
 
-#include "statement.h"
+#include "sqlclass/statement.h"
 
 #include <gtest/gtest.h>
 
