@@ -215,6 +215,11 @@ void setEnabled(std::string_view window, std::string_view control, bool enabled)
     registry().control(window, control).widget->setEnabled(enabled);
 }
 
+void setVisible(std::string_view window, std::string_view control, bool visible)
+{
+    registry().control(window, control).widget->setVisible(visible);
+}
+
 void setFocus(std::string_view window, std::string_view control)
 {
     // On a hidden window this makes the control the one that gets the focus

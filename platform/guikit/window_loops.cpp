@@ -78,6 +78,74 @@ public:
     }
 };
 
+// Of the user's input, lets through only what goes to one button, and to the
+// window that holds it on the way there; the rest is dropped.
+class OnlyToButton : public QObject {
+public:
+    explicit OnlyToButton(QWidget* button) : button_(button) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()))
+            return false;
+        if (!button_)
+            return true;
+        return watched != button_.data() && watched != button_->window()->windowHandle();
+    }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod: return true;
+        default: return false;
+        }
+    }
+
+    QPointer<QWidget> button_;
+};
+
+// Runs the pending events with `filter` installed beside the guard against
+// close requests, not inside another such run.
+void runPendingEvents(QEventLoop::ProcessEventsFlags flags, QObject* filter)
+{
+    KitState& state = kitState();
+    // A timer's callback run from here may wait on the server itself; that
+    // wait does not process events again, which could run the same callback
+    // a second time inside the first.
+    if (state.pendingEventsDepth > 0 || !QCoreApplication::instance())
+        return;
+    if (!state.closeRequestFilter)
+        state.closeRequestFilter = std::make_unique<CloseGuard>();
+    ++state.pendingEventsDepth;
+    QCoreApplication* application = QCoreApplication::instance();
+    application->installEventFilter(state.closeRequestFilter.get());
+    if (filter)
+        application->installEventFilter(filter);
+    QCoreApplication::processEvents(flags);
+    if (filter)
+        application->removeEventFilter(filter);
+    application->removeEventFilter(state.closeRequestFilter.get());
+    --state.pendingEventsDepth;
+}
+
 } // namespace
 
 void windowClosed(KitWindow& window)
@@ -114,27 +182,21 @@ void show(std::string_view window) { showAndPaint(registry().window(window).wind
 
 void hide(std::string_view window) { registry().window(window).window->hide(); }
 
+void resize(std::string_view window, int width, int height) { registry().window(window).window->resize(width, height); }
+
 bool isVisible(std::string_view window) { return registry().window(window).window->isVisible(); }
 
 void close(std::string_view window) { registry().window(window).window->close(); }
 
 void setMainWindowClosedHook(std::function<void()> hook) { kitState().mainWindowClosedHook = std::move(hook); }
 
-void processPendingEvents()
+void processPendingEvents() { runPendingEvents(QEventLoop::ExcludeUserInputEvents, nullptr); }
+
+void processPendingEvents(std::string_view window, std::string_view stopButton)
 {
-    KitState& state = kitState();
-    // A timer's callback run from here may wait on the server itself; that
-    // wait does not process events again, which could run the same callback
-    // a second time inside the first.
-    if (state.pendingEventsDepth > 0 || !QCoreApplication::instance())
-        return;
-    if (!state.closeRequestFilter)
-        state.closeRequestFilter = std::make_unique<CloseGuard>();
-    ++state.pendingEventsDepth;
-    QCoreApplication::instance()->installEventFilter(state.closeRequestFilter.get());
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QCoreApplication::instance()->removeEventFilter(state.closeRequestFilter.get());
-    --state.pendingEventsDepth;
+    // A popup, as a tool window, takes clicks above a modal window too.
+    OnlyToButton onlyToButton(registry().control(window, stopButton).widget);
+    runPendingEvents(QEventLoop::AllEvents, &onlyToButton);
 }
 
 void activate(std::string_view name)

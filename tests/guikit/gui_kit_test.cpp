@@ -416,6 +416,51 @@ TEST_F(GuiKitTest, ModalWindowRunsANestedLoopAndBlocksTheMainWindow)
     EXPECT_EQ(mainClicks, 1) << "the main window takes input again";
 }
 
+// A progress window's button offered as the way to stop a wait takes its
+// click, above a modal window too, and nothing else does meanwhile.
+TEST_F(GuiKitTest, AStopButtonIsTheOneInputTakenDuringAWait)
+{
+    defineMain();
+    show("Main");
+    const Rgb white{255, 255, 255};
+    int stops = 0;
+    defineWindow("Pop", WindowKind::Popup, "", {0, 0, 400, 40}, white);
+    defineLabel("Pop", "MSG", "Working", {3, 10, 380, 25}, true, true, white);
+    defineButton("Pop", "STOP", "Stop", {44, 150, 100, 26}, Font{}, [&stops] { ++stops; });
+    endDefinition("Pop");
+    setVisible("Pop", "STOP", false);
+    EXPECT_FALSE(widget("Pop", "STOP")->isVisibleTo(widget("Pop")));
+
+    int stockClicks = 0;
+    defineWindow("Test", WindowKind::Modal, "Stock", {144, 316, 754, 537});
+    defineButton("Test", "ADD", "Add", {10, 10, 100, 28}, Font{}, [&stockClicks] { ++stockClicks; });
+    endDefinition("Test");
+
+    bool ranInside = false;
+    QTimer::singleShot(50, [&] {
+        ranInside = true;
+        show("Pop");
+        resize("Pop", 400, 78);
+        setVisible("Pop", "STOP", true);
+        EXPECT_EQ(widget("Pop")->size(), QSize(400, 78));
+        QTimer::singleShot(0, [] {
+            clickThroughWindow(widget("Test", "ADD"));
+            clickThroughWindow(widget("Pop", "STOP"));
+        });
+        processPendingEvents("Pop", "STOP");
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(stockClicks, 0) << "input elsewhere is dropped while the wait can be stopped";
+        EXPECT_TRUE(isVisible("Pop"));
+
+        hide("Pop");
+        clickThroughWindow(widget("Test", "ADD"));
+        EXPECT_EQ(stockClicks, 1) << "the modal window takes input again";
+        close("Test");
+    });
+    activate("Test");
+    EXPECT_TRUE(ranInside);
+}
+
 TEST_F(GuiKitTest, ClosedModalWindowCanBeDefinedAgain)
 {
     defineMain();

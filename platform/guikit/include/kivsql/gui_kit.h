@@ -115,6 +115,11 @@ KIVSQL_EXPORT void defineKey(std::string_view window, std::string_view control, 
 KIVSQL_EXPORT void setGridOnActivate(std::string_view window, std::string_view grid, std::function<void()> onActivate);
 // A control that is not enabled is shown greyed and takes no input.
 KIVSQL_EXPORT void setEnabled(std::string_view window, std::string_view control, bool enabled);
+// A hidden control is not shown and takes no input; controls are shown when
+// defined.
+KIVSQL_EXPORT void setVisible(std::string_view window, std::string_view control, bool visible);
+// A new size for a window's inside; its top-left corner stays where it is.
+KIVSQL_EXPORT void resize(std::string_view window, int width, int height);
 
 KIVSQL_EXPORT void setFocus(std::string_view window, std::string_view control);
 KIVSQL_EXPORT void center(std::string_view window);
@@ -140,6 +145,11 @@ KIVSQL_EXPORT void setMainWindowClosedHook(std::function<void()> hook);
 // a close box pressed meanwhile is ignored, so that no action starts or ends
 // in the middle of another.
 KIVSQL_EXPORT void processPendingEvents();
+// The same while a shown window offers one button that stops the wait (a
+// progress window's "Cancel"): a click on that button is taken and runs its
+// callback, even when the window stands above a modal one; any other click
+// or key meanwhile is dropped.
+KIVSQL_EXPORT void processPendingEvents(std::string_view window, std::string_view stopButton);
 
 // One field of the input dialog. `format`: for a text value, a number giving
 // the most characters (code points: a character outside the basic plane counts
