@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "core/text_table.h"
-#include "sqltab/bounded_wait.h"
+#include "sqltab/bounded_calls.h"
 #include "sqltab/connect_attempt.h"
 #include "sqltab/connection_pool.h"
 #include "sqltab/driver_texts.h"
@@ -11,7 +11,6 @@
 #include "sqltab/node_history.h"
 #include "sqltab/registry.h"
 #include "sqltab/server_list.h"
-#include "sqltab/tls_errors.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -37,68 +36,6 @@ void recordServerError(MYSQL* mysql)
     record.errorNumber = mysql_errno(mysql);
     record.errorText = mysql_error(mysql);
 }
-
-// The client library's calls on one connection, each run in its
-// non-blocking form within the wait limit (or `bound`, when shorter). A call
-// that did not finish has left the connection unusable; ending() tells how
-// it ended.
-class Calls {
-public:
-    Calls(MYSQL* mysql, const bounded::Login* login, std::optional<std::chrono::milliseconds> bound = std::nullopt)
-        : mysql_(mysql), login_(login), bound_(bound)
-    {}
-
-    bool query(std::string_view text, int& failed)
-    {
-        clearTlsErrors();
-        return finished([&](int events) {
-            return events == 0 ? mysql_real_query_start(&failed, mysql_, text.data(), text.size())
-                               : mysql_real_query_cont(&failed, mysql_, events);
-        });
-    }
-    bool storeResult(MYSQL_RES*& result)
-    {
-        return finished([&](int events) {
-            return events == 0 ? mysql_store_result_start(&result, mysql_)
-                               : mysql_store_result_cont(&result, mysql_, events);
-        });
-    }
-    bool nextResult(int& status)
-    {
-        return finished([&](int events) {
-            return events == 0 ? mysql_next_result_start(&status, mysql_)
-                               : mysql_next_result_cont(&status, mysql_, events);
-        });
-    }
-    bool fetchRow(MYSQL_RES* result, MYSQL_ROW& row)
-    {
-        // Most rows are in the library's buffer already: the first step
-        // ends the call, with nothing to wait for and nothing to set up.
-        const int status = mysql_fetch_row_start(&row, result);
-        if (status == 0) {
-            ending_ = bounded::Ending::Finished;
-            return true;
-        }
-        const bounded::Step step = [&](int events) { return mysql_fetch_row_cont(&row, result, events); };
-        ending_ = bound_ ? bounded::resumeFor(mysql_, status, step, login_, *bound_)
-                         : bounded::resume(mysql_, status, step, login_);
-        return ending_ == bounded::Ending::Finished;
-    }
-
-    bounded::Ending ending() const { return ending_; }
-
-private:
-    bool finished(const bounded::Step& step)
-    {
-        ending_ = bound_ ? bounded::runFor(mysql_, step, login_, *bound_) : bounded::run(mysql_, step, login_);
-        return ending_ == bounded::Ending::Finished;
-    }
-
-    MYSQL* mysql_;
-    const bounded::Login* login_;
-    std::optional<std::chrono::milliseconds> bound_;
-    bounded::Ending ending_ = bounded::Ending::Finished;
-};
 
 // A statement that gave up waiting: it was stopped on the server, or could
 // not be, and either way it may have run. Always false, for the callers'
@@ -127,33 +64,9 @@ bool recordStatementError(MYSQL* mysql)
     return false;
 }
 
-enum class Pending { Read, Failed, NotFinished };
-
-// A CALL sends a status result after its rows. Left unread, it would make
-// every later statement on the connection fail with "Commands out of sync".
-// Failed when one of the pending results is an error (the CALL failed part way).
-Pending discardPendingResults(Calls& calls, MYSQL* mysql)
-{
-    while (mysql_more_results(mysql)) {
-        int status = 0;
-        if (!calls.nextResult(status))
-            return Pending::NotFinished;
-        if (status != 0)
-            return mysql_errno(mysql) == 0 ? Pending::Read : Pending::Failed;
-        MYSQL_RES* stored = nullptr;
-        const bool inTime = calls.storeResult(stored);
-        ResultHandle pending(stored);
-        if (!inTime)
-            return Pending::NotFinished;
-        if (!pending && (mysql_field_count(mysql) != 0 || mysql_errno(mysql) != 0))
-            return Pending::Failed;
-    }
-    return Pending::Read;
-}
-
 // Reads the rows of a result being received that nobody wants, so that
 // freeing it has nothing left to wait for.
-void drainRows(Calls& calls, MYSQL_RES* result)
+void drainRows(bounded::Calls& calls, MYSQL_RES* result)
 {
     MYSQL_ROW row = nullptr;
     while (calls.fetchRow(result, row) && row) {
@@ -164,7 +77,7 @@ void drainRows(Calls& calls, MYSQL_RES* result)
 // or, without `rows`, each read off the connection and dropped. Raises
 // OpenError when they stop coming (the wait limit passed, the connection was
 // lost, the statement was killed) or the memory for them cannot be had.
-void receiveRows(Calls& calls, MYSQL* mysql, MYSQL_RES* result, PackedRows* rows)
+void receiveRows(bounded::Calls& calls, MYSQL* mysql, MYSQL_RES* result, PackedRows* rows)
 {
     const unsigned fieldCount = mysql_num_fields(result);
     try {
@@ -193,14 +106,10 @@ bool holdsNul(std::string_view text) { return text.find('\0') != std::string_vie
 bool learnSessionStatus(MYSQL* mysql, Registry::Session& session)
 {
     static constexpr std::string_view kAsk = "SELECT @@SESSION.sql_mode";
-    Calls calls(mysql, &session.login);
-    int failed = 0;
-    if (!calls.query(kAsk, failed) || failed != 0)
-        return false;
-    MYSQL_RES* stored = nullptr;
-    const bool inTime = calls.storeResult(stored);
-    ResultHandle result(stored);
-    if (!inTime || !result || discardPendingResults(calls, mysql) != Pending::Read)
+    bounded::Calls calls(mysql, &session.login);
+    ResultHandle result;
+    if (calls.queryThenStore(kAsk, &result) != bounded::Reply::Ran || !result
+        || calls.discardPendingResults() != bounded::Pending::Read)
         return false;
     session.statusKnown = true;
     return true;
@@ -244,14 +153,11 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
         "SELECT @@wsrep_on, @@wsrep_reject_queries, VARIABLE_NAME, VARIABLE_VALUE FROM "
         "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN ('WSREP_READY', 'WSREP_LOCAL_STATE')";
     outsideACluster = false;
-    Calls calls(mysql, nullptr, bound);
-    int failed = 0;
-    if (!calls.query(kAsk, failed)) {
-        errorNumber = CR_SERVER_LOST;
-        reason = noAnswer();
-        return false;
-    }
-    if (failed != 0) {
+    bounded::Calls calls(mysql, nullptr, bounded::Bound::within(bound));
+    ResultHandle result;
+    switch (calls.queryThenStore(kAsk, &result)) {
+    case bounded::Reply::Ran: break;
+    case bounded::Reply::Refused:
         errorNumber = mysql_errno(mysql);
         // Not a server that knows of clusters at all (no such variable or
         // table): it takes statements as any single server does.
@@ -261,13 +167,14 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
         }
         reason = text(TextId::NodeNotReady, mysql_error(mysql));
         return false;
-    }
-    MYSQL_RES* stored = nullptr;
-    const bool inTime = calls.storeResult(stored);
-    ResultHandle result(stored);
-    if (!inTime || !result || discardPendingResults(calls, mysql) != Pending::Read) {
+    case bounded::Reply::NoReply:
         errorNumber = CR_SERVER_LOST;
-        reason = inTime ? mysql_error(mysql) : noAnswer();
+        reason = noAnswer();
+        return false;
+    }
+    if (!result || calls.discardPendingResults() != bounded::Pending::Read) {
+        errorNumber = CR_SERVER_LOST;
+        reason = mysql_error(mysql);
         return false;
     }
     bool wsrepOn = false;
@@ -305,9 +212,7 @@ bool takesStatements(MYSQL* mysql, const Login& login, unsigned& errorNumber, st
 void readAfterTheClustersCommits(MYSQL* mysql, const Login& login)
 {
     static constexpr std::string_view kCausalReads = "SET SESSION wsrep_sync_wait = 1";
-    Calls calls(mysql, &login);
-    int failed = 0;
-    calls.query(kCausalReads, failed);
+    bounded::Calls(mysql, &login).queryThenStore(kCausalReads, nullptr);
 }
 
 bool isAliasStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -479,17 +384,13 @@ bool execute(std::string_view statement, int connection)
     if (!mysql)
         return false;
     Registry::Session& session = *registry().session(connection);
-    Calls calls(mysql, &session.login);
-    int failed = 0;
-    if (!calls.query(statement, failed))
-        return recordEnding(calls.ending());
-    if (failed != 0)
-        return recordStatementError(mysql);
-    MYSQL_RES* stored = nullptr;
-    const bool storedInTime = calls.storeResult(stored);
-    ResultHandle result(stored);
-    if (!storedInTime)
-        return recordEnding(calls.ending());
+    bounded::Calls calls(mysql, &session.login);
+    ResultHandle result;
+    switch (calls.queryThenStore(statement, &result)) {
+    case bounded::Reply::Ran: break;
+    case bounded::Reply::Refused: return recordStatementError(mysql);
+    case bounded::Reply::NoReply: return recordEnding(calls.ending());
+    }
     // No result although the statement has columns: the rows never arrived
     // (out of memory), which is a failure. The error number decides too: a
     // connection lost while the rows came in leaves no field count behind.
@@ -498,10 +399,10 @@ bool execute(std::string_view statement, int connection)
     const std::uint64_t rows = result ? mysql_num_rows(result.get()) : mysql_affected_rows(mysql);
     // Read now: the next result below would replace the note.
     const std::uint64_t matched = result ? rows : foundRows(mysql_info(mysql), rows);
-    switch (discardPendingResults(calls, mysql)) {
-    case Pending::Read: break;
-    case Pending::Failed: return recordStatementError(mysql);
-    case Pending::NotFinished: return recordEnding(calls.ending());
+    switch (calls.discardPendingResults()) {
+    case bounded::Pending::Read: break;
+    case bounded::Pending::Failed: return recordStatementError(mysql);
+    case bounded::Pending::NotFinished: return recordEnding(calls.ending());
     }
     session.statusKnown = true;
     // A statement without rows may have changed something, which the nodes
@@ -543,7 +444,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     if (!mysql)
         throw OpenError(text(TextId::NotConnected));
     Registry::Session& session = *registry().session(number);
-    Calls calls(mysql, &session.login);
+    bounded::Calls calls(mysql, &session.login);
     int failed = 0;
     if (!calls.query(query, failed))
         throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
@@ -576,10 +477,10 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
         }
         result.reset();
     }
-    switch (discardPendingResults(calls, mysql)) {
-    case Pending::Read: break;
-    case Pending::Failed: throw OpenError(mysql_error(mysql), mysql_errno(mysql));
-    case Pending::NotFinished: throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
+    switch (calls.discardPendingResults()) {
+    case bounded::Pending::Read: break;
+    case bounded::Pending::Failed: throw OpenError(mysql_error(mysql), mysql_errno(mysql));
+    case bounded::Pending::NotFinished: throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
     }
     if (failure)
         throw *failure;
