@@ -1,10 +1,10 @@
 #include "sqltab/bounded_wait.h"
 
 #include "core/text_table.h"
+#include "sqltab/bounded_calls.h"
 #include "sqltab/connect_attempt.h"
 #include "sqltab/driver_texts.h"
 #include "sqltab/mysql_handles.h"
-#include "sqltab/tls_errors.h"
 
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -115,34 +115,6 @@ void abandon(MYSQL* mysql, const bounded::Step& step, int status)
         status = step(status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT));
 }
 
-bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,
-                          milliseconds bound);
-
-// Runs one statement on the stopping connection within `bound`; the rows of
-// a SELECT are stored. False when it failed or took too long.
-bool stoppingQuery(MYSQL* helper, const std::string& statement, milliseconds bound, int& failed, ResultHandle* rows)
-{
-    clearTlsErrors();
-    failed = 0;
-    const bounded::Step query = [&](int events) {
-        return events == 0 ? mysql_real_query_start(&failed, helper, statement.data(), statement.size())
-                           : mysql_real_query_cont(&failed, helper, events);
-    };
-    if (runWithin(helper, query, query(0), nullptr, bound) != bounded::Ending::Finished)
-        return false;
-    if (failed != 0 || !rows)
-        return true;
-    MYSQL_RES* stored = nullptr;
-    const bounded::Step store = [&](int events) {
-        return events == 0 ? mysql_store_result_start(&stored, helper)
-                           : mysql_store_result_cont(&stored, helper, events);
-    };
-    if (runWithin(helper, store, store(0), nullptr, bound) != bounded::Ending::Finished)
-        return false;
-    rows->reset(stored);
-    return stored != nullptr;
-}
-
 // Lets the windows repaint for `pause`.
 void pauseWithWindows(milliseconds pause)
 {
@@ -171,17 +143,25 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
     const ConnectionHandle& helper = connected.handle;
     if (!helper)
         return false;
-    int failed = 0;
-    if (!stoppingQuery(helper.get(), "KILL CONNECTION " + std::to_string(thread), stoppingLimit(), failed, nullptr))
-        return false;
-    if (failed != 0)
-        return mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
+    // Nothing of ours runs on it: a call it does not answer is given up.
+    bounded::Calls kill(helper.get(), nullptr, bounded::Bound::exactly(stoppingLimit()));
+    switch (kill.queryThenStore("KILL CONNECTION " + std::to_string(thread), nullptr)) {
+    case bounded::Reply::Ran: break;
+    case bounded::Reply::Refused: return mysql_errno(helper.get()) == ER_NO_SUCH_THREAD;
+    case bounded::Reply::NoReply: return false;
+    }
     const std::string stillThere = "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
     const Clock::time_point giveUp = Clock::now() + kMostForEnding;
     for (;;) {
         const auto left = std::chrono::ceil<milliseconds>(giveUp - Clock::now());
+        if (left <= milliseconds(0))
+            return false;
+        // Each call is given what is left of kMostForEnding, which may be
+        // more than the wait limit: the statement's outcome is open until
+        // it has ended.
+        bounded::Calls ask(helper.get(), nullptr, bounded::Bound::exactly(left));
         ResultHandle rows;
-        if (left <= milliseconds(0) || !stoppingQuery(helper.get(), stillThere, left, failed, &rows) || failed != 0)
+        if (ask.queryThenStore(stillThere, &rows) != bounded::Reply::Ran || !rows)
             return false;
         if (mysql_num_rows(rows.get()) == 0)
             return true;
@@ -250,24 +230,53 @@ milliseconds limitFromText(const char* text)
     return milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
-Ending run(MYSQL* mysql, const Step& step, const Login* login)
+Bound Bound::waitLimit() { return Bound(); }
+
+Bound Bound::within(milliseconds bound)
 {
-    return runWithin(mysql, step, step(0), login, limit());
+    Bound result;
+    result.kind_ = Kind::Within;
+    result.bound_ = bound;
+    return result;
 }
 
-Ending resume(MYSQL* mysql, int status, const Step& step, const Login* login)
+Bound Bound::until(Clock::time_point deadline)
 {
-    return runWithin(mysql, step, status, login, limit());
+    Bound result;
+    result.kind_ = Kind::Until;
+    result.deadline_ = deadline;
+    return result;
 }
 
-Ending runFor(MYSQL* mysql, const Step& step, const Login* login, milliseconds bound)
+Bound Bound::exactly(milliseconds bound)
 {
-    return runWithin(mysql, step, step(0), login, std::min(bound, limit()));
+    Bound result;
+    result.kind_ = Kind::Exactly;
+    result.bound_ = bound;
+    return result;
 }
 
-Ending resumeFor(MYSQL* mysql, int status, const Step& step, const Login* login, milliseconds bound)
+milliseconds Bound::forCall() const
 {
-    return runWithin(mysql, step, status, login, std::min(bound, limit()));
+    switch (kind_) {
+    case Kind::WaitLimit: return limit();
+    case Kind::Within: return std::min(bound_, limit());
+    case Kind::Until:
+        return std::min(std::max(std::chrono::ceil<milliseconds>(deadline_ - Clock::now()), milliseconds(1)), limit());
+    case Kind::Exactly: return bound_;
+    }
+    return limit();
+}
+
+Ending run(MYSQL* mysql, const Step& step, const Login* login, const Bound& bound)
+{
+    const milliseconds forCall = bound.forCall();
+    return runWithin(mysql, step, step(0), login, forCall);
+}
+
+Ending resume(MYSQL* mysql, int status, const Step& step, const Login* login, const Bound& bound)
+{
+    return runWithin(mysql, step, status, login, bound.forCall());
 }
 
 bool waitWithWindows(const std::function<bool(milliseconds)>& finished, Clock::time_point deadline)

@@ -1,6 +1,6 @@
 #include "sqltab/connection_pool.h"
 
-#include "sqltab/bounded_wait.h"
+#include "sqltab/bounded_calls.h"
 #include "sqltab/tls_errors.h"
 
 #include <mysql.h>
@@ -15,17 +15,6 @@
 namespace kiv::sqltab {
 
 namespace {
-
-using std::chrono::milliseconds;
-
-// What is left of the caller's deadline for one of the pool's calls; nothing
-// of the caller's runs during them, so a connection that does not answer
-// within it is simply closed.
-milliseconds leftUntil(ConnectionPool::Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<milliseconds>(deadline - ConnectionPool::Clock::now());
-    return std::max(left, milliseconds(1));
-}
 
 void appendField(std::string& out, std::string_view field)
 {
@@ -76,28 +65,19 @@ std::string directoryStamp(const std::string& path)
     return text;
 }
 
+// The pool's calls on a connection it is taking (the two below) are each
+// given what is left of the caller's deadline. Nothing of the caller's runs
+// during them, so a connection that does not answer in time is simply closed.
+
 // Whether the server sets up each new session with an init_connect, which
 // it runs for a new login and not for a re-login; nullopt when the question
 // went unanswered by the deadline.
 std::optional<bool> setUpByInitConnect(MYSQL* mysql, ConnectionPool::Clock::time_point deadline)
 {
     static constexpr std::string_view kAsk = "SELECT @@GLOBAL.init_connect <> ''";
-    clearTlsErrors();
-    int failed = 0;
-    const bounded::Step query = [&](int events) {
-        return events == 0 ? mysql_real_query_start(&failed, mysql, kAsk.data(), kAsk.size())
-                           : mysql_real_query_cont(&failed, mysql, events);
-    };
-    if (bounded::runFor(mysql, query, nullptr, leftUntil(deadline)) != bounded::Ending::Finished || failed != 0)
-        return std::nullopt;
-    MYSQL_RES* stored = nullptr;
-    const bounded::Step store = [&](int events) {
-        return events == 0 ? mysql_store_result_start(&stored, mysql) : mysql_store_result_cont(&stored, mysql, events);
-    };
-    if (bounded::runFor(mysql, store, nullptr, leftUntil(deadline)) != bounded::Ending::Finished)
-        return std::nullopt;
-    ResultHandle result(stored);
-    if (!result || mysql_more_results(mysql))
+    bounded::Calls calls(mysql, nullptr, bounded::Bound::until(deadline));
+    ResultHandle result;
+    if (calls.queryThenStore(kAsk, &result) != bounded::Reply::Ran || !result || mysql_more_results(mysql))
         return std::nullopt;
     MYSQL_ROW row = mysql_fetch_row(result.get());
     if (!row || !row[0])
@@ -116,7 +96,8 @@ bool loggedInAgain(MYSQL* mysql, const Login& login, ConnectionPool::Clock::time
                            : mysql_change_user_cont(&failed, mysql, events);
     };
     clearTlsErrors();
-    return bounded::runFor(mysql, relogin, nullptr, leftUntil(deadline)) == bounded::Ending::Finished && failed == 0;
+    return bounded::run(mysql, relogin, nullptr, bounded::Bound::until(deadline)) == bounded::Ending::Finished
+           && failed == 0;
 }
 
 // Whether the connection can take another statement after its last: its

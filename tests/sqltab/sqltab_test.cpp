@@ -475,6 +475,43 @@ TEST(WaitLimitTest, TheEnvironmentsSecondsAreKeptBetweenAMillisecondAndAYear)
     }
 }
 
+// Each call's bound against the wait limit: a call of connecting is never
+// given longer, a call of a connect bounded as a whole what is left until its
+// deadline (a millisecond once that has passed), and only the connection
+// that stops a statement may wait beyond the limit, for the statement to end.
+TEST(WaitLimitTest, OnlyTheStoppingConnectionsCallsMayWaitBeyondTheLimit)
+{
+    using namespace std::chrono_literals;
+    using sqltab::bounded::Bound;
+    using std::chrono::milliseconds;
+    const milliseconds saved = sqltab::waitLimit();
+    sqltab::setWaitLimit(2s);
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        const char* name;
+        Bound bound;
+        milliseconds least;
+        milliseconds most;
+    };
+    const Case cases[] = {
+        {"the wait limit", Bound::waitLimit(), 2s, 2s},
+        {"within, shorter than the limit", Bound::within(500ms), 500ms, 500ms},
+        {"within, longer than the limit", Bound::within(10s), 2s, 2s},
+        {"until, closer than the limit", Bound::until(now + 1500ms), 1000ms, 1500ms},
+        {"until, further than the limit", Bound::until(now + 10s), 2s, 2s},
+        {"until, passed", Bound::until(now - 1s), 1ms, 1ms},
+        {"exactly, shorter than the limit", Bound::exactly(500ms), 500ms, 500ms},
+        {"exactly, longer than the limit", Bound::exactly(15s), 15s, 15s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const milliseconds forCall = c.bound.forCall();
+        EXPECT_GE(forCall.count(), c.least.count());
+        EXPECT_LE(forCall.count(), c.most.count());
+    }
+    sqltab::setWaitLimit(saved);
+}
+
 TEST_F(SqltabTest, ExecuteRecordsAffectedRowsOrTheServersError)
 {
     ASSERT_EQ(db.exec("DROP TABLE IF EXISTS sqltab_record"), 0u);

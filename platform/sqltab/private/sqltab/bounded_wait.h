@@ -1,12 +1,14 @@
 #pragma once
 
 // Every wait of the driver on the server goes through here. The client
-// library's calls run in their non-blocking form; between their steps the
-// driver waits on the connection's socket itself, lets the program's windows
-// repaint (the idle hook), and gives up once the server has not answered for
-// the wait limit. A statement the driver gave up on is stopped on the server
-// (KILL CONNECTION from a second connection), so that it cannot change
-// anything after the caller has been told that it failed.
+// library's calls run in their non-blocking form, on the caller's thread;
+// between their steps the driver waits on the connection's socket itself,
+// lets the program's windows repaint (the idle hook), and gives up once the
+// server has not answered for the call's bound (as a rule the wait limit).
+// A statement the driver gave up on is stopped on the server (KILL
+// CONNECTION from a second connection), so that it cannot change anything
+// after the caller has been told that it failed. The calls themselves, a
+// statement sent and its result stored among them, are bounded_calls.h.
 
 #include "sqltab/connect_setup.h"
 #include "sqltab/sqltab.h"
@@ -34,20 +36,43 @@ enum class Ending {
 // the call waits for, 0 once it has ended.
 using Step = std::function<int(int events)>;
 
-// Runs the call to its end. `login` names the connection's login when a
-// statement may be running on it (nullptr while connecting, when there is
-// none to stop). After any ending but Finished the connection is unusable:
-// its socket is shut down and every later call on it fails at once.
-Ending run(st_mysql* mysql, const Step& step, const Login* login);
+// How long one call may go without a sign from the server before it is
+// given up. Reckoned when the call starts.
+class Bound {
+public:
+    // The wait limit: the calls of a statement of the user's.
+    static Bound waitLimit();
+    // `bound`, or the wait limit when shorter: the calls that are part of
+    // connecting.
+    static Bound within(std::chrono::milliseconds bound);
+    // What is left until `deadline` (at least a millisecond), or the wait
+    // limit when shorter: a call of a connect bounded as a whole.
+    static Bound until(std::chrono::steady_clock::time_point deadline);
+    // `bound` as it is, also beyond the wait limit: only for the connection
+    // that stops a statement, which waits for the statement to end.
+    static Bound exactly(std::chrono::milliseconds bound);
+
+    // The bound of a call that starts now.
+    std::chrono::milliseconds forCall() const;
+
+private:
+    enum class Kind { WaitLimit, Within, Until, Exactly };
+
+    Kind kind_ = Kind::WaitLimit;
+    std::chrono::milliseconds bound_{0};
+    std::chrono::steady_clock::time_point deadline_{};
+};
+
+// Runs the call to its end, or gives it up after `bound`. `login` names the
+// connection's login when a statement may be running on it (nullptr while
+// connecting, when there is none to stop). After any ending but Finished the
+// connection is unusable: its socket is shut down and every later call on it
+// fails at once.
+Ending run(st_mysql* mysql, const Step& step, const Login* login, const Bound& bound);
 
 // The same for a call whose first step the caller took itself and which
 // waits for `status` (not 0); `step` is only given events.
-Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login);
-
-// The two above within `bound` rather than the wait limit (never longer):
-// for the calls that are part of connecting.
-Ending runFor(st_mysql* mysql, const Step& step, const Login* login, std::chrono::milliseconds bound);
-Ending resumeFor(st_mysql* mysql, int status, const Step& step, const Login* login, std::chrono::milliseconds bound);
+Ending resume(st_mysql* mysql, int status, const Step& step, const Login* login, const Bound& bound);
 
 // Waits until `finished` (given how long it may block) says so or the
 // deadline passes, letting the windows repaint after the first moment. True

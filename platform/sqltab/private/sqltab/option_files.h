@@ -26,6 +26,9 @@
 // first group, an unknown or ambiguous name, a value it cannot use) is
 // refused here too, with the file and line. World-writable files are ignored
 // as the client ignores them.
+//
+// Which files are read is option_file_names.h, how a line is taken
+// option_values.h; option_files.cpp is the reader.
 
 #include <map>
 #include <optional>
