@@ -56,7 +56,7 @@ void ensureMessageWindow(std::string_view name)
 void registerHooksOnce()
 {
     static const bool registered = [] {
-        sqltab::setIdleHook(&gui::processPendingEvents);
+        sqltab::setIdleHook([] { gui::processPendingEvents(); });
         gui::setMainWindowClosedHook([] { sqltab::closeAllAreas(); });
         return true;
     }();
