@@ -14,25 +14,32 @@ namespace {
 
 // While the list is read again the rows shown before stay, greyed and taking
 // no input, until the new ones replace them in one step: the list never goes
-// blank, however long the read takes. The count follows the list.
+// blank, however long the read takes. The count follows the list, and says
+// so when the user stopped the read and the list is the one read before.
 class ListBeingRead {
 public:
     ListBeingRead() { gui::setEnabled(stock::kWindow, stock::kGrid, false); }
     ~ListBeingRead()
     {
         gui::setEnabled(stock::kWindow, stock::kGrid, true);
-        stock::showCount();
+        stock::showCount(stopped_);
     }
     ListBeingRead(const ListBeingRead&) = delete;
     ListBeingRead& operator=(const ListBeingRead&) = delete;
+
+    void stoppedByUser() { stopped_ = true; }
+
+private:
+    bool stopped_ = false;
 };
 
 // Fills the grid from the table. `quiet`: no progress window and no box,
 // and a failure leaves the list as it was; otherwise a failure, which the
-// class has reported, leaves it empty.
+// class has reported, leaves it empty. A read the user stopped (the progress
+// window's Cancel) leaves the list as it was, and the count says so.
 void refill(bool quiet)
 {
-    const ListBeingRead reading;
+    ListBeingRead reading;
     ScopedSql sql;
     if (quiet)
         sql->lShowMsgs = false;
@@ -40,6 +47,10 @@ void refill(bool quiet)
     if (sql.connect() && sql->Select("SELECT * FROM kivtest ORDER BY code", stock::kTable))
         area = sql->Area(stock::kTable);
     if (!area) {
+        if (sql->lStoppedByUser()) {
+            reading.stoppedByUser();
+            return;
+        }
         if (!quiet)
             gui::gridDeleteAllItems(stock::kWindow, stock::kGrid);
         return;

@@ -74,12 +74,14 @@ void selectRow(int row)
     gui::setFocus(kWindow, kGrid);
 }
 
-void showCount()
+void showCount(bool notReadAgain)
 {
     const int rows = rowCount();
     const auto count = static_cast<std::uint64_t>(std::max(rows, 0));
-    gui::setLabelValue(kWindow, kCount,
-                       Value(text(rows == 1 ? TextId::ItemsListedOne : TextId::ItemsListedMany, digitGroups(count))));
+    std::string shown = text(rows == 1 ? TextId::ItemsListedOne : TextId::ItemsListedMany, digitGroups(count));
+    if (notReadAgain)
+        shown = text(TextId::ListNotReadAgain, shown);
+    gui::setLabelValue(kWindow, kCount, Value(shown));
 }
 
 void showNotFound() { gui::showExclamation(Value(text(TextId::ItemNotFound)), Value(std::string())); }

@@ -51,8 +51,9 @@ std::string cell(int row, Column column);
 // Selects the row (none for 0 or a row past the end) and focuses the grid.
 void selectRow(int row);
 // Writes the number of items listed into the count label, the process
-// language's way ("1.000.002 artículos").
-void showCount();
+// language's way ("1.000.002 artículos"); `notReadAgain`: and that the list
+// is the one read before, its new read having been cancelled.
+void showCount(bool notReadAgain = false);
 
 // False, after telling the user why in an information box, when the code text
 // is empty: such a row has a NULL code and no condition on code addresses it

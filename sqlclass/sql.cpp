@@ -4,11 +4,17 @@
 #include "sqlclass/statement.h"
 
 #include "core/text.h"
+#include "core/text_table.h"
 #include "kivsql/gui_kit.h"
 #include "kivsql/process_language.h"
 #include "sqltab/sqltab.h"
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace kiv {
 
@@ -16,6 +22,7 @@ namespace {
 
 constexpr std::string_view kMessageWindowName = "_KIV_BRIXSQL_";
 constexpr std::string_view kMessageLabel = "Message";
+constexpr std::string_view kStopButton = "Cancel";
 constexpr const char* kTraceFile = "trace.log";
 
 // Catalogue entries by role.
@@ -45,9 +52,76 @@ void ensureMessageWindow(std::string_view name)
     const gui::Rgb white{255, 255, 255};
     gui::defineWindow(name, gui::WindowKind::Popup, "", {0, 0, 400, 40}, white);
     gui::defineLabel(name, kMessageLabel, "", {3, 10, 380, 25}, /*bold=*/true, /*centred=*/true, white);
+    // Offered below the text, the window growing to hold it, while a read
+    // can be stopped.
+    gui::defineButton(name, kStopButton, text(TextId::CancelCaption), {42, 150, 100, 26}, gui::Font{},
+                      [] { sqltab::stopRead(); });
     gui::endDefinition(name);
+    gui::setVisible(name, kStopButton, false);
     gui::center(name);
 }
+
+// The progress window of the Select in progress, with what it said when the
+// read began; none while no Select shows one.
+struct ReadShown {
+    std::string window;
+    std::string text;
+    bool offered = false; // the rows and the stop button are shown
+    std::uint64_t rowsShown = 0;
+};
+std::optional<ReadShown>& readShown()
+{
+    static std::optional<ReadShown> shown;
+    return shown;
+}
+
+// A read that takes longer than this offers its rows so far and a way to
+// stop it.
+constexpr std::chrono::milliseconds kReadOffersStopAfter{500};
+
+// The driver's waits give the windows their turn here. While a Select that
+// shows its progress window has read for a moment, the window shows the rows
+// received so far and offers its stop button, whose click is then taken.
+void whileWaiting()
+{
+    std::optional<ReadShown>& shown = readShown();
+    const sqltab::ReadProgress read = sqltab::readProgress();
+    if (!shown || !read.open || !gui::isWindowDefined(shown->window)
+        || std::chrono::steady_clock::now() - read.since < kReadOffersStopAfter) {
+        gui::processPendingEvents();
+        return;
+    }
+    if (!shown->offered) {
+        shown->offered = true;
+        shown->rowsShown = read.rows + 1; // written below
+        gui::resize(shown->window, 400, 78);
+        gui::setVisible(shown->window, kStopButton, true);
+    }
+    if (read.rows != shown->rowsShown) {
+        shown->rowsShown = read.rows;
+        gui::setLabelValue(shown->window, kMessageLabel,
+                           Value(shown->text + " " + text(TextId::RowsReceived, digitGroups(read.rows))));
+    }
+    gui::processPendingEvents(shown->window, kStopButton);
+}
+
+// Shows the progress of the Select in progress in `window` for the life of
+// the object, and leaves the window as it was afterwards.
+class ShowingRead {
+public:
+    ShowingRead(std::string window, std::string text) { readShown() = ReadShown{std::move(window), std::move(text)}; }
+    ~ShowingRead()
+    {
+        const std::optional<ReadShown> shown = std::exchange(readShown(), std::nullopt);
+        if (shown && shown->offered && gui::isWindowDefined(shown->window)) {
+            gui::setVisible(shown->window, kStopButton, false);
+            gui::resize(shown->window, 400, 40);
+            gui::setLabelValue(shown->window, kMessageLabel, Value(shown->text));
+        }
+    }
+    ShowingRead(const ShowingRead&) = delete;
+    ShowingRead& operator=(const ShowingRead&) = delete;
+};
 
 // The process-wide hooks, the same for every object: registered by the first
 // New. While the driver waits on the server, the windows repaint and the
@@ -56,7 +130,7 @@ void ensureMessageWindow(std::string_view name)
 void registerHooksOnce()
 {
     static const bool registered = [] {
-        sqltab::setIdleHook([] { gui::processPendingEvents(); });
+        sqltab::setIdleHook(&whileWaiting);
         gui::setMainWindowClosedHook([] { sqltab::closeAllAreas(); });
         return true;
     }();
@@ -159,12 +233,17 @@ bool SQL::Select(std::string_view query, std::string_view alias)
     if (lTrace)
         writeTrace(query);
     try {
+        std::optional<ShowingRead> showing;
+        if (lShowMsgs)
+            showing.emplace(*cMessageWindowName, msg(kProcessing));
         sqltab::openQuery(query, alias, *nConnHandle);
     } catch (const sqltab::OpenError& error) {
         // The driver's one raised error; it leaves no area open.
         lError_ = true;
         nErrorNumber_ = error.number();
-        cErrorDesc_ = withNote(error.description(), nErrorNumber_, false, /*read=*/true);
+        lStoppedByUser_ = error.stoppedByUser();
+        cErrorDesc_ = lStoppedByUser_ ? std::string(error.description())
+                                      : withNote(error.description(), nErrorNumber_, false, /*read=*/true);
     } catch (const std::exception& error) {
         // Anything else raised while opening (memory for the alias or the
         // driver's tables) is trapped and reported the same way: the driver
@@ -175,7 +254,8 @@ bool SQL::Select(std::string_view query, std::string_view alias)
     }
     if (lShowMsgs)
         HideMessage();
-    if (lError_ && lShowMsgs)
+    // The user asked for the stop: it needs no box.
+    if (lError_ && lShowMsgs && !lStoppedByUser_)
         showErrorBox();
     if (!lError_)
         aWorkAreas->push_back(OpenedArea{std::string(alias), sqltab::areaSerial(sqltab::currentAreaNumber())});
@@ -432,6 +512,7 @@ void SQL::clearError()
 {
     lError_ = false;
     lOutcomeUnknown_ = false;
+    lStoppedByUser_ = false;
     cErrorDesc_.clear();
     nErrorNumber_ = 0;
 }

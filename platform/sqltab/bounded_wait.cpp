@@ -88,6 +88,10 @@ int awaitEvents(MYSQL* mysql, int status, milliseconds bound)
             return 0;
         if (after - start >= kQuietWait && idleHook())
             idleHook()();
+        // A stop the user asked for during the windows' turn ends the wait
+        // as its bound would.
+        if (bounded::takeUserStop())
+            return 0;
         slice = kRepaintEvery;
     }
 }
@@ -172,9 +176,11 @@ bool killConnection(const bounded::Login& login, unsigned long thread)
 bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, const bounded::Login* login,
                           milliseconds bound)
 {
+    const bool stopTakenBefore = bounded::readState().stopTaken;
     status = stepUntilEnded(mysql, step, status, bound);
     if (status == 0)
         return bounded::Ending::Finished;
+    const bool byUser = !stopTakenBefore && bounded::readState().stopTaken;
 
     const bool stopped = !login || killConnection(*login, mysql_thread_id(mysql));
     if (stopped && login) {
@@ -185,12 +191,46 @@ bounded::Ending runWithin(MYSQL* mysql, const bounded::Step& step, int status, c
     abandon(mysql, step, status);
     if (status == 0 && mysql_errno(mysql) == 0)
         return bounded::Ending::Finished;
-    return stopped ? bounded::Ending::Stopped : bounded::Ending::MayStillRun;
+    if (!stopped)
+        return bounded::Ending::MayStillRun;
+    return byUser ? bounded::Ending::StoppedByUser : bounded::Ending::Stopped;
 }
 
 } // namespace
 
 namespace bounded {
+
+ReadState& readState()
+{
+    static ReadState state;
+    return state;
+}
+
+ReadInProgress::ReadInProgress() { readState() = ReadState{true, 0, Clock::now(), false, false}; }
+
+ReadInProgress::~ReadInProgress() { readState() = ReadState{}; }
+
+bool takeUserStop()
+{
+    ReadState& state = readState();
+    if (!state.open || !state.stopAsked || state.stopTaken)
+        return false;
+    state.stopTaken = true;
+    return true;
+}
+
+Ending stopBetweenWaits(MYSQL* mysql, const Login& login)
+{
+    const bool stopped = killConnection(login, mysql_thread_id(mysql));
+    ::shutdown(mysql_get_socket(mysql), SHUT_RDWR);
+    return stopped ? Ending::StoppedByUser : Ending::MayStillRun;
+}
+
+void letWindowsRepaint()
+{
+    if (idleHook())
+        idleHook()();
+}
 
 short pollEventsFor(int status)
 {
@@ -301,6 +341,7 @@ std::string description(Ending ending)
     case Ending::Finished: return {};
     case Ending::Stopped: return text(TextId::StoppedAfter, secondsText(limit()));
     case Ending::MayStillRun: return text(TextId::MayStillRunAfter, secondsText(limit()));
+    case Ending::StoppedByUser: return text(TextId::ReadStoppedByUser);
     }
     return {};
 }

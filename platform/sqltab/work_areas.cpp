@@ -14,6 +14,8 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -24,6 +26,18 @@ namespace kiv::sqltab {
 namespace {
 
 Registry& registry() { return Registry::instance(); }
+
+// Rows that keep coming leave no wait in which the windows get their turn:
+// the reader gives it to them every so many rows, at most this often.
+constexpr std::uint64_t kRowsBetweenLooks = 1024;
+constexpr std::chrono::milliseconds kWindowsEvery{100};
+
+// The error of a call that was given up.
+OpenError givenUp(const bounded::Calls& calls)
+{
+    return OpenError(bounded::description(calls.ending()), CR_SERVER_LOST,
+                     calls.ending() == bounded::Ending::StoppedByUser);
+}
 
 // Reads the rows of a result being received that nobody wants, so that
 // freeing it has nothing left to wait for.
@@ -38,18 +52,30 @@ void drainRows(bounded::Calls& calls, MYSQL_RES* result)
 // or, without `rows`, each read off the connection and dropped. Raises
 // OpenError when they stop coming (the wait limit passed, the connection was
 // lost, the statement was killed) or the memory for them cannot be had.
-void receiveRows(bounded::Calls& calls, MYSQL* mysql, MYSQL_RES* result, PackedRows* rows)
+void receiveRows(bounded::Calls& calls, MYSQL* mysql, const Login& login, MYSQL_RES* result, PackedRows* rows)
 {
+    using Clock = std::chrono::steady_clock;
     const unsigned fieldCount = mysql_num_fields(result);
+    std::uint64_t& received = bounded::readState().rows;
+    Clock::time_point looked = Clock::now();
     try {
         for (;;) {
             MYSQL_ROW row = nullptr;
             if (!calls.fetchRow(result, row))
-                throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
+                throw givenUp(calls);
             if (!row)
                 break;
             if (rows)
                 rows->append(row, mysql_fetch_lengths(result), fieldCount);
+            if (++received % kRowsBetweenLooks == 0 && Clock::now() - looked >= kWindowsEvery) {
+                bounded::letWindowsRepaint();
+                looked = Clock::now();
+                if (bounded::takeUserStop()) {
+                    const bounded::Ending ending = bounded::stopBetweenWaits(mysql, login);
+                    throw OpenError(bounded::description(ending), CR_SERVER_LOST,
+                                    ending == bounded::Ending::StoppedByUser);
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         throw OpenError(text(TextId::OutOfMemory));
@@ -91,10 +117,11 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     if (!mysql)
         throw OpenError(text(TextId::NotConnected));
     Registry::Session& session = *registry().session(number);
+    const bounded::ReadInProgress reading;
     bounded::Calls calls(mysql, &session.login);
     int failed = 0;
     if (!calls.query(query, failed))
-        throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
+        throw givenUp(calls);
     if (failed != 0)
         throw OpenError(mysql_error(mysql), mysql_errno(mysql));
     // The rows are received one by one into the area's own compact copy
@@ -113,7 +140,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
         try {
             area = std::make_unique<MysqlWorkArea>(std::string(alias), number, result.get());
             PackedRows rows;
-            receiveRows(calls, mysql, result.get(), aliasRefusal ? nullptr : &rows);
+            receiveRows(calls, mysql, session.login, result.get(), aliasRefusal ? nullptr : &rows);
             area->holdRows(std::move(rows));
         } catch (const OpenError& error) {
             failure = error;
@@ -127,7 +154,7 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     switch (calls.discardPendingResults()) {
     case bounded::Pending::Read: break;
     case bounded::Pending::Failed: throw OpenError(mysql_error(mysql), mysql_errno(mysql));
-    case bounded::Pending::NotFinished: throw OpenError(bounded::description(calls.ending()), CR_SERVER_LOST);
+    case bounded::Pending::NotFinished: throw givenUp(calls);
     }
     if (failure)
         throw *failure;
@@ -139,6 +166,18 @@ void openQuery(std::string_view query, std::string_view alias, int connection)
     if (aliasRefusal)
         throw OpenError(text(*aliasRefusal));
     registry().addArea(std::move(area));
+}
+
+ReadProgress readProgress()
+{
+    const bounded::ReadState& state = bounded::readState();
+    return ReadProgress{state.open, state.rows, state.since};
+}
+
+void stopRead()
+{
+    if (bounded::ReadState& state = bounded::readState(); state.open)
+        state.stopAsked = true;
 }
 
 int areaOfAlias(std::string_view alias) { return registry().areaOfAlias(alias); }

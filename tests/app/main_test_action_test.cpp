@@ -269,6 +269,93 @@ TEST_F(StockWindowTest, TheListStaysWhileItIsReadAgain)
     apptest::expectNothingOpen();
 }
 
+// The progress window of a list read, as the user sees it: its text, and
+// its Cancel button when shown.
+struct ProgressSeen {
+    std::string text;
+    bool cancelOffered = false;
+};
+ProgressSeen progressSeen()
+{
+    constexpr std::string_view kProgress = "_KIV_BRIXSQL_";
+    QWidget* cancel = apptest::control(kProgress, "Cancel");
+    return {kiv::gui::labelValue(kProgress, "Message"),
+            cancel && cancel->isVisibleTo(cancel->window()) && cancel->window()->isVisible()};
+}
+
+// A click as the window system delivers it to the progress window's button.
+void clickCancel()
+{
+    QWidget* cancel = apptest::control("_KIV_BRIXSQL_", "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    QWidget* window = cancel->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(window, cancel->rect().center()));
+}
+
+// A list read held back (by another connection's lock on the table) shows
+// the rows received so far and offers "Cancelar" after half a second; the
+// click stops the statement on the server and keeps the list shown before,
+// whose count says it was not read again. No box: the user asked for it.
+TEST_F(StockWindowTest, CancelStopsAHeldBackReadAndKeepsTheList)
+{
+    insert({"(3, 'Nut', 'B2', 10, 0.25)", "(7, 'Gear', 'C3', 1, 9.99)"});
+    openStockWindow();
+    const apptest::GridRows before = apptest::gridRows();
+    db_->exec("INSERT INTO kivtest (code, description) VALUES (9, 'Bolt')");
+    ASSERT_EQ(db_->exec("LOCK TABLES kivtest WRITE"), 0u);
+    ProgressSeen early;
+    ProgressSeen offered;
+    QTimer::singleShot(200, [&] { early = progressSeen(); });
+    QTimer::singleShot(900, [&] {
+        offered = progressSeen();
+        clickCancel();
+    });
+    apptest::click(apptest::kStock, "UPDATE");
+    const auto stillRunning =
+        db_->query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT * FROM kivtest%'");
+    db_->exec("UNLOCK TABLES");
+
+    EXPECT_EQ(early.text, "SQL: Procesando...");
+    EXPECT_FALSE(early.cancelOffered) << "offered before half a second";
+    EXPECT_EQ(offered.text, "SQL: Procesando... 0 filas recibidas");
+    EXPECT_TRUE(offered.cancelOffered);
+    EXPECT_TRUE(stillRunning.empty()) << "the read still runs on the server";
+    EXPECT_EQ(apptest::gridRows(), before);
+    EXPECT_TRUE(apptest::control(apptest::kStock, apptest::kGrid)->isEnabled());
+    EXPECT_EQ(kiv::gui::labelValue(apptest::kStock, "COUNT"),
+              "2 art\u00edculos (la lista no se ha vuelto a leer: cancelado)");
+    apptest::expectNothingOpen();
+
+    // The next read is an ordinary one again.
+    apptest::click(apptest::kStock, "UPDATE");
+    EXPECT_EQ(apptest::gridRows().size(), 3u);
+    EXPECT_EQ(kiv::gui::labelValue(apptest::kStock, "COUNT"), "3 art\u00edculos");
+    EXPECT_EQ(progressSeen().text, "SQL: Procesando...") << "the window is left as it was";
+}
+
+// A write held back as long is never offered a way to stop it.
+TEST_F(StockWindowTest, AWriteHeldBackIsNotOfferedCancel)
+{
+    insert({"(3, 'Nut', 'B2', 10, 0.25)"});
+    openStockWindow();
+    ASSERT_EQ(db_->exec("LOCK TABLES kivtest WRITE"), 0u);
+    ProgressSeen whileWriting;
+    bool looked = false;
+    QTimer::singleShot(900, [&] {
+        whileWriting = progressSeen();
+        looked = true;
+        db_->exec("UNLOCK TABLES");
+    });
+    kiv::gui::setGridValue(apptest::kStock, apptest::kGrid, 1);
+    kivtest::ModalAnswerer answerer;
+    answerer.thenBox("Aceptar");
+    apptest::click(apptest::kStock, "PRICEPLUS");
+    ASSERT_TRUE(looked) << "the write was not held back";
+    EXPECT_EQ(whileWriting.text, "SQL: Procesando...");
+    EXPECT_FALSE(whileWriting.cancelOffered);
+    EXPECT_EQ(db_->query("SELECT price FROM kivtest")[0][0], "0.28");
+}
+
 // The keys and the mouse as in every list: a double click or Enter on a row
 // opens Modify for it, the Delete key asks Delete's question for it, F5 is
 // "Update". Pressed in the open stock window, as a user presses them.

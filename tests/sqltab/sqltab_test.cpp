@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 using namespace std::string_literals;
 namespace sqltab = kiv::sqltab;
@@ -899,6 +900,45 @@ TEST_F(SqltabTest, FieldsAreFoundByNameIgnoringCase)
     EXPECT_EQ(describe(area.field("NAME_2")), "text 'x'");
     EXPECT_THROW(area.field("missing"), std::out_of_range);
     EXPECT_THROW(area.field(std::size_t{3}), std::out_of_range);
+}
+
+// A read the user stops while its rows keep coming, with no wait between
+// them: the windows still get their turn a few times a second, with the rows
+// received so far; the stop ends the statement on the server (its
+// connection), and the open fails as stopped by the user, opening nothing.
+TEST_F(SqltabTest, AReadTheUserStopsWhileRowsKeepComingEndsOnTheServer)
+{
+    kiv::setProcessLanguage("EN");
+    const int connection = connectToServer();
+    ASSERT_NE(connection, 0);
+    const std::string id = sessionId(connection);
+    std::vector<std::uint64_t> seen;
+    sqltab::setIdleHook([&seen] {
+        const sqltab::ReadProgress read = sqltab::readProgress();
+        if (!read.open)
+            return;
+        seen.push_back(read.rows);
+        if (seen.size() == 3)
+            sqltab::stopRead();
+    });
+    std::optional<sqltab::OpenError> failure;
+    try {
+        sqltab::openQuery("SELECT seq, REPEAT('x', 50) AS filler FROM seq_1_to_50000000", "big", connection);
+    } catch (const sqltab::OpenError& error) {
+        failure = error;
+    }
+    sqltab::setIdleHook({});
+
+    ASSERT_TRUE(failure.has_value()) << "the read ran to its end";
+    EXPECT_TRUE(failure->stoppedByUser());
+    EXPECT_STREQ(failure->description(), "Cancelled: the read was stopped on the server.");
+    EXPECT_EQ(sqltab::areaOfAlias("big"), 0);
+    ASSERT_EQ(seen.size(), 3u) << "the windows' turn came too seldom, or the stop took more than one";
+    EXPECT_LT(seen[0], seen[1]);
+    EXPECT_LT(seen[1], seen[2]);
+    EXPECT_LT(seen.back(), 50000000u);
+    EXPECT_TRUE(sessionEnds(id)) << "the statement still runs on the server";
+    EXPECT_FALSE(sqltab::readProgress().open);
 }
 
 TEST_F(SqltabTest, LargeResultOpensWithoutAnAllocationPerField)

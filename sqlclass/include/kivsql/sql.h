@@ -143,6 +143,12 @@ public:
     // server refused it, or it was never sent.
     bool lOutcomeUnknown() const { return lOutcomeUnknown_; }
 
+    // True when the last Select failed because the user stopped it: a read
+    // that has run for more than half a second offers a Cancel button in the
+    // progress window, which stops its statement on the server. No error box
+    // is shown for it; cErrorDesc says that the read was cancelled.
+    bool lStoppedByUser() const { return lStoppedByUser_; }
+
     // A line the error box shows under the error where the caller knows what
     // the user can do about it: after a failure with that error number (1146:
     // the table does not exist), or with number 0 after any failure that has
@@ -179,6 +185,7 @@ private:
 
     bool lError_ = false;
     bool lOutcomeUnknown_ = false;
+    bool lStoppedByUser_ = false;
     std::map<unsigned, std::string> errorHints_;
     std::string cErrorDesc_;
     unsigned nErrorNumber_ = 0;

@@ -54,6 +54,10 @@ enum class TextId {
     PasswordNeedsTls,
     NodeNotReady, // %1: what the node said
     SettingHoldsNul,
+    ReadStoppedByUser, // a read the user cancelled, stopped on the server
+    RowsReceived,      // %1: rows so far, as digitGroups() writes it
+    CancelCaption,     // the button that stops a read
+    ListNotReadAgain,  // %1: the count as listed before (ItemsListed...)
     OutOfMemory,
     IllegalAlias,
     AliasInUse,

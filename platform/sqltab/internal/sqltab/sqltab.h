@@ -30,16 +30,19 @@ inline constexpr std::string_view kBackendName = "MYSQL";
 // is what the caller reports; no work area is left open.
 class OpenError : public std::runtime_error {
 public:
-    explicit OpenError(const std::string& description, unsigned number = 0)
-        : std::runtime_error(description), number_(number)
+    explicit OpenError(const std::string& description, unsigned number = 0, bool stoppedByUser = false)
+        : std::runtime_error(description), number_(number), stoppedByUser_(stoppedByUser)
     {}
     const char* description() const noexcept { return what(); }
     // The server's or the client library's error number; 0 for the
     // driver's own errors (alias, field type, not connected).
     unsigned number() const noexcept { return number_; }
+    // The user stopped the read (stopRead()); it was stopped on the server.
+    bool stoppedByUser() const noexcept { return stoppedByUser_; }
 
 private:
     unsigned number_;
+    bool stoppedByUser_;
 };
 
 // How long the driver waits for the server to answer before it gives up: 30 s
@@ -56,6 +59,22 @@ std::chrono::milliseconds waitLimit();
 // than a moment, so that the program's windows can repaint. It must not use
 // the driver.
 void setIdleHook(std::function<void()> hook);
+
+// The read that openQuery has in progress, for the idle hook: whether one is
+// open, the rows received so far, and since when. Rows that keep coming give
+// the hook its turn a few times a second too.
+struct ReadProgress {
+    bool open = false;
+    std::uint64_t rows = 0;
+    std::chrono::steady_clock::time_point since;
+};
+ReadProgress readProgress();
+
+// Asks, from the idle hook, that the read in progress be stopped: it is
+// stopped on the server as a statement is at the wait limit, and openQuery
+// fails with an OpenError whose stoppedByUser() is true. Nothing happens
+// without a read in progress: a write is never stopped this way.
+void stopRead();
 
 // Connects to the server setting (a host, host:port, [address]:port, or a
 // list of them tried in order; empty or "localhost" the local socket, which

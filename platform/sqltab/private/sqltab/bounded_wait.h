@@ -14,6 +14,7 @@
 #include "sqltab/sqltab.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,10 +27,48 @@ using Login = sqltab::Login;
 
 // How a call ended.
 enum class Ending {
-    Finished,    // the call ran to its end, with success or with the library's error
-    Stopped,     // no answer in time; nothing of ours runs on the server any more
-    MayStillRun, // no answer in time, and the server could not be reached to stop our statement
+    Finished,      // the call ran to its end, with success or with the library's error
+    Stopped,       // no answer in time; nothing of ours runs on the server any more
+    MayStillRun,   // no answer in time, and the server could not be reached to stop our statement
+    StoppedByUser, // a read the user stopped (stopRead()); nothing of it runs on the server any more
 };
+
+// The read in progress (openQuery), for as long as it is open: the rows
+// received so far, and whether the user asked to stop it. One at a time, on
+// the caller's thread; the windows' turn during its waits reads it.
+struct ReadState {
+    bool open = false;
+    std::uint64_t rows = 0;
+    std::chrono::steady_clock::time_point since;
+    bool stopAsked = false; // stopRead() while open
+    bool stopTaken = false; // a wait ended for it; asked again, nothing more happens
+};
+ReadState& readState();
+
+// Opens the read state for the lifetime of the object.
+class ReadInProgress {
+public:
+    ReadInProgress();
+    ~ReadInProgress();
+    ReadInProgress(const ReadInProgress&) = delete;
+    ReadInProgress& operator=(const ReadInProgress&) = delete;
+};
+
+// True once, when the user has asked to stop the read in progress: the
+// caller then stops it. A wait of the read ends for it by itself (as at its
+// bound, Ending::StoppedByUser); rows that keep coming without a wait are
+// stopped by their reader with stopBetweenWaits().
+bool takeUserStop();
+
+// Stops the statement of a connection whose last call ended (no call waits)
+// as a wait stops it after its bound: killed from a second connection, and
+// the connection left unusable. StoppedByUser, or MayStillRun when the
+// server could not be reached to stop it.
+Ending stopBetweenWaits(st_mysql* mysql, const Login& login);
+
+// Gives the windows their turn now (the idle hook), as a wait does after a
+// moment.
+void letWindowsRepaint();
 
 // One step of a non-blocking call: given 0 it starts the call, given the
 // events that happened (MYSQL_WAIT_* bits) it goes on. Returns the events
