@@ -1,7 +1,9 @@
 #include "guikit/grid_model.h"
 
 #include "core/text_table.h"
+#include "guikit/grid_sort.h"
 #include "guikit/qt_text.h"
+#include "guikit/text_fold.h"
 
 #include <QMetaObject>
 
@@ -70,6 +72,8 @@ void GridModel::takeRows(PackedRows rows, unsigned fieldCount, CellFormat format
     stored_ += count;
     announced_ = stored_;
     endInsertRows();
+    if (sortColumn_ >= 0)
+        applySort();
 }
 
 void GridModel::flush()
@@ -79,6 +83,8 @@ void GridModel::flush()
     beginInsertRows(QModelIndex(), announced_, stored_ - 1);
     announced_ = stored_;
     endInsertRows();
+    if (sortColumn_ >= 0)
+        applySort();
 }
 
 void GridModel::clear()
@@ -91,7 +97,159 @@ void GridModel::clear()
     stored_ = 0;
     announced_ = 0;
     decodedRow_ = -1;
+    // The sort stays for the rows to come; the order of the rows gone goes.
+    order_.clear();
+    order_.shrink_to_fit();
     endResetModel();
+}
+
+ColumnKind GridModel::columnKind(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return ColumnKind::Text;
+    return columns_[static_cast<std::size_t>(column)].kind;
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column >= 0 && column < columnCount() ? column : -1;
+    sortOrder_ = order;
+    applySort();
+}
+
+void GridModel::applySort()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        rows.push_back(storedRow(index.row()));
+
+    if (sortColumn_ < 0) {
+        order_.clear();
+        order_.shrink_to_fit();
+    } else {
+        const int column = sortColumn_;
+        sortRows(order_, static_cast<std::uint32_t>(announced_), columnKind(column), sortOrder_ == Qt::DescendingOrder,
+                 [this, column](std::uint32_t row) { return cellView(static_cast<int>(row), column); });
+    }
+
+    // A view keeps a few persistent indexes (its selection, its current
+    // row): each is found in the new order on its own, unless there are
+    // many, which a map back from stored rows serves at once.
+    std::vector<std::uint32_t> shownAt;
+    if (before.size() > 16 && !order_.empty()) {
+        shownAt.resize(order_.size());
+        for (std::size_t view = 0; view < order_.size(); ++view)
+            shownAt[order_[view]] = static_cast<std::uint32_t>(view);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = rows[static_cast<std::size_t>(i)];
+        int view = row;
+        if (row < 0)
+            view = -1;
+        else if (!shownAt.empty() && row < static_cast<int>(shownAt.size()))
+            view = static_cast<int>(shownAt[static_cast<std::size_t>(row)]);
+        else
+            view = viewRow(row);
+        after.push_back(view < 0 ? QModelIndex() : index(view, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int GridModel::storedRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= announced_)
+        return -1;
+    return static_cast<std::size_t>(viewRow) < order_.size()
+               ? static_cast<int>(order_[static_cast<std::size_t>(viewRow)])
+               : viewRow;
+}
+
+int GridModel::viewRow(int row) const
+{
+    if (row < 0 || row >= announced_)
+        return -1;
+    if (static_cast<std::size_t>(row) >= order_.size())
+        return row;
+    const auto at = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(row));
+    return static_cast<int>(at - order_.begin());
+}
+
+bool GridModel::startsWith(std::string_view cell, std::string_view typed, ColumnKind kind) const
+{
+    const auto begins = [&](std::string_view text) {
+        folded_.resize(typed.size());
+        const std::size_t size = foldedPart(text, 0, folded_.data(), typed.size());
+        return size == typed.size() && std::string_view(folded_.data(), size) == typed;
+    };
+    if (begins(cell))
+        return true;
+    if (kind != ColumnKind::Number)
+        return false;
+    // 0012 is 12 to someone typing a number.
+    const std::size_t digits = cell.find_first_not_of(' ');
+    if (digits == std::string_view::npos || cell[digits] != '0')
+        return false;
+    const std::size_t significant = cell.find_first_not_of('0', digits);
+    return significant != std::string_view::npos && begins(cell.substr(significant));
+}
+
+int GridModel::firstStartingWith(int column, std::string_view typed) const
+{
+    if (column < 0 || column >= columnCount() || announced_ == 0)
+        return -1;
+    const ColumnKind kind = columnKind(column);
+    if (column == sortColumn_ && kind == ColumnKind::Text) {
+        // The rows that begin with the text stand together in a column
+        // sorted by its folded texts: the first of them is where the texts
+        // cut to its length stop being less (more, descending) than it.
+        const auto cut = [&](int view) {
+            const std::string_view cell = cellView(storedRow(view), column);
+            folded_.resize(typed.size());
+            const std::size_t size = foldedPart(cell, 0, folded_.data(), typed.size());
+            return std::string_view(folded_.data(), size).compare(typed);
+        };
+        const bool descending = sortOrder_ == Qt::DescendingOrder;
+        int low = 0;
+        int high = announced_;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const int compared = cut(middle);
+            if (descending ? compared > 0 : compared < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < announced_ && cut(low) == 0 ? low : -1;
+    }
+    for (int view = 0; view < announced_; ++view)
+        if (startsWith(cellView(storedRow(view), column), typed, kind))
+            return view;
+    return -1;
+}
+
+std::size_t GridModel::markContaining(std::string_view typed, const std::vector<int>& columns,
+                                      std::vector<bool>& marks) const
+{
+    marks.assign(static_cast<std::size_t>(announced_), false);
+    std::size_t count = 0;
+    for (int row = 0; row < announced_; ++row) {
+        for (const int column : columns) {
+            folded_.clear();
+            appendFolded(cellView(row, column), folded_);
+            if (folded_.find(typed) != std::string::npos) {
+                marks[static_cast<std::size_t>(row)] = true;
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
 }
 
 const GridModel::Run& GridModel::runOf(int row) const
@@ -142,7 +300,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= announced_ || index.column() >= columnCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return qText(cellView(index.row(), index.column()));
+    case Qt::DisplayRole: return qText(cellView(storedRow(index.row()), index.column()));
     case Qt::TextAlignmentRole: return static_cast<int>(alignment(index.column()));
     default: return {};
     }

@@ -1,0 +1,323 @@
+// A grid's rows sorted by a column: the order shown, the rows' own numbers
+// kept, the view's selection carried along, and the searches that work in
+// the order shown (the type-ahead's and the find line's).
+
+#include "guikit/grid_model.h"
+#include "guikit/text_fold.h"
+
+#include "core/packed_rows.h"
+#include "core/row_handover.h"
+
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using kiv::gui::Align;
+using kiv::gui::ColumnKind;
+using kiv::gui::folded;
+using kiv::gui::GridColumn;
+using kiv::gui::GridModel;
+
+using Field = std::optional<std::string>;
+using Rows = std::vector<std::vector<Field>>;
+
+// Columns of either kind, as a program would declare them.
+std::vector<GridColumn> columnsOf(std::initializer_list<ColumnKind> kinds)
+{
+    std::vector<GridColumn> columns;
+    for (const ColumnKind kind : kinds)
+        columns.push_back({"c", 50, kind == ColumnKind::Number ? Align::Right : Align::Left, kind});
+    return columns;
+}
+
+// The rows taken over as a work area received them, NULLs included, with a
+// format that shows each field as it is and a NULL as a view without data.
+void takeRows(GridModel& model, const Rows& rows)
+{
+    kiv::PackedRows packed;
+    const auto width = static_cast<unsigned>(rows.front().size());
+    for (const auto& row : rows) {
+        std::vector<const char*> fields;
+        std::vector<unsigned long> lengths;
+        for (const Field& field : row) {
+            fields.push_back(field ? field->c_str() : nullptr);
+            lengths.push_back(field ? field->size() : 0);
+        }
+        packed.append(fields.data(), lengths.data(), width);
+    }
+    model.takeRows(std::move(packed), width,
+                   [](const kiv::StoredRow& row, unsigned column, std::string&) -> std::string_view {
+                       return row.nulls[column] ? std::string_view() : row.fields[column];
+                   });
+}
+
+// The stored rows in the order the view shows them.
+std::vector<int> shownOrder(const GridModel& model)
+{
+    std::vector<int> order;
+    for (int view = 0; view < model.rowCount(); ++view)
+        order.push_back(model.storedRow(view));
+    return order;
+}
+
+TEST(GridSortTest, EachColumnBothWaysWithNullsFirstAndTiesInStoredOrder)
+{
+    // Code and quantity hold numbers, the name texts; a NULL, an empty cell,
+    // a text in a number column, and ties that differ in case, accents or
+    // the way the number is written.
+    const Rows rows = {
+        {"0003", "Tuerca", "10"},        // 0
+        {"0001", std::nullopt, "5"},     // 1
+        {"0010", "écrou", std::nullopt}, // 2
+        {"0002", "", "10"},              // 3
+        {"0007", "ECROU", "2.5"},        // 4
+        {std::nullopt, "Arandela", "-1"}, // 5
+        {"0004", "tornillo", "10.00"},   // 6
+        {"0005", "Tornillo", "abc"},     // 7
+        {"0006", "Ñandú", ""},           // 8
+    };
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {0, Qt::AscendingOrder, {5, 1, 3, 0, 6, 7, 8, 4, 2}},
+        {0, Qt::DescendingOrder, {2, 4, 8, 7, 6, 0, 3, 1, 5}},
+        {1, Qt::AscendingOrder, {1, 3, 5, 2, 4, 8, 6, 7, 0}},
+        {1, Qt::DescendingOrder, {0, 6, 7, 8, 2, 4, 5, 3, 1}},
+        {2, Qt::AscendingOrder, {2, 8, 7, 5, 4, 1, 0, 3, 6}},
+        {2, Qt::DescendingOrder, {0, 3, 6, 1, 4, 5, 7, 8, 2}},
+        {-1, Qt::AscendingOrder, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text, ColumnKind::Number}));
+    takeRows(model, rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.column) + (c.order == Qt::AscendingOrder ? " up" : " down"));
+        model.sort(c.column, c.order);
+        EXPECT_EQ(model.sortColumn(), c.column);
+        EXPECT_EQ(shownOrder(model), c.shown);
+        for (int view = 0; view < model.rowCount(); ++view) {
+            const int stored = c.shown[static_cast<std::size_t>(view)];
+            EXPECT_EQ(model.viewRow(stored), view);
+            const Field& name = rows[static_cast<std::size_t>(stored)][1];
+            EXPECT_EQ(model.index(view, 1).data().toString().toStdString(), name.value_or(""));
+            // The rows keep their numbers: cell() counts in stored order.
+            EXPECT_EQ(model.cell(stored, 1), name.value_or(""));
+        }
+    }
+}
+
+TEST(GridSortTest, NumbersOrderByTheirDigitsWhereADoubleCannotTellThemApart)
+{
+    // Neighbours past 2^53, the largest BIGINT UNSIGNED values, and a
+    // DECIMAL(16,2) whose two values share one double.
+    const std::vector<std::string> texts = {
+        "9007199254740993",     "18446744073709551615", "0.10", "99999999999999.99", "9007199254740992",
+        "18446744073709551614", "0.1",                  "-0",   "99999999999999.98", "1000",
+        "0",                    "1e3",                  "-12345678901234567.5", "-12345678901234567.4",
+    };
+    Rows rows;
+    for (const std::string& text : texts)
+        rows.push_back({text});
+    GridModel model(columnsOf({ColumnKind::Number}));
+    takeRows(model, rows);
+
+    // Equal values tie (0.1 and 0.10, -0 and 0, 1000 and 1e3) and keep their order.
+    const std::vector<int> ascending = {12, 13, 7, 10, 2, 6, 9, 11, 8, 3, 4, 0, 5, 1};
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownOrder(model), ascending);
+    const std::vector<int> descending = {1, 5, 0, 4, 3, 8, 9, 11, 2, 6, 7, 10, 13, 12};
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(shownOrder(model), descending);
+}
+
+// Texts whose first bytes are alike, in a shuffled order, against a plain
+// stable sort of their folded forms: the rows whose keys tie are ordered by
+// the rest of their texts, in one buffer when it fits in its budget, by the
+// next 8 bytes and so on when it does not.
+TEST(GridSortTest, TextsThatBeginAlikeOrderByTheRestOfThem)
+{
+    struct Case {
+        const char* name;
+        int rows;
+    };
+    // 400 rows of some 60 bytes fit the buffer; 60,000 take about 3 MiB.
+    const Case cases[] = {{"in one buffer", 400}, {"chunk by chunk", 60000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        std::vector<std::string> texts;
+        const char* const prefixes[] = {"Tornillo hexagonal cabeza ", "TORNILLO HEXAGONAL CABEZA ",
+                                        "Tornillo hexagonal cabezá ", "Tornillo hex"};
+        const char* const middles[] = {"", "ñ", "Ñ", "n", "zincado ", "Zincado ", "latón ", "laton "};
+        for (int i = 0; i < c.rows; ++i) {
+            std::string text = prefixes[random() % 4];
+            for (int part = 0; part < 4; ++part)
+                text += middles[random() % 8];
+            // Few enough different endings that whole texts tie too.
+            text += std::to_string(random() % (static_cast<unsigned>(c.rows) / 4 + 1));
+            texts.push_back(std::move(text));
+        }
+        Rows rows;
+        for (const std::string& text : texts)
+            rows.push_back({text});
+        GridModel model(columnsOf({ColumnKind::Text}));
+        takeRows(model, rows);
+
+        std::vector<std::string> keys;
+        for (const std::string& text : texts)
+            keys.push_back(folded(text));
+        std::vector<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+        model.sort(0, Qt::AscendingOrder);
+        EXPECT_EQ(shownOrder(model), expected);
+
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] > keys[b]; });
+        model.sort(0, Qt::DescendingOrder);
+        EXPECT_EQ(shownOrder(model), expected);
+    }
+}
+
+// A view over the model: its selection and current row follow their row
+// through a sort, through rows added to a sorted grid, and a sort stays for
+// the rows of the next refresh.
+TEST(GridSortTest, TheSelectionFollowsItsRowAndTheSortStaysForNewRows)
+{
+    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text}));
+    QTableView view;
+    view.setModel(&model);
+    for (const char* name : {"delta", "Alfa", "charlie", "Bravo"})
+        model.appendRow({std::to_string(model.storedRows() + 1), name});
+    model.flush();
+    const auto selectStored = [&](int stored) {
+        view.selectionModel()->setCurrentIndex(model.index(model.viewRow(stored), 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    const auto selectedStored = [&] {
+        const QModelIndexList rows = view.selectionModel()->selectedRows();
+        return rows.size() == 1 ? model.storedRow(rows.first().row()) : -1;
+    };
+    selectStored(2); // charlie
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(shownOrder(model), (std::vector<int>{1, 3, 2, 0}));
+    EXPECT_EQ(selectedStored(), 2);
+    EXPECT_EQ(model.storedRow(view.currentIndex().row()), 2);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 2) << "the whole row";
+
+    // Rows added later are sorted in as they are announced.
+    model.appendRow({"5", "ALFA"});
+    model.appendRow({"6", "echo"});
+    model.flush();
+    EXPECT_EQ(shownOrder(model), (std::vector<int>{1, 4, 3, 2, 0, 5}));
+    EXPECT_EQ(selectedStored(), 2);
+
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(shownOrder(model), (std::vector<int>{5, 0, 2, 3, 1, 4}));
+    EXPECT_EQ(selectedStored(), 2);
+
+    // A refresh: everything goes, the sort stays for the rows taken next.
+    model.clear();
+    EXPECT_EQ(model.sortColumn(), 1);
+    takeRows(model, {{"1", "b"}, {"2", "c"}, {"3", "a"}});
+    EXPECT_EQ(shownOrder(model), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(selectedStored(), -1);
+    view.setModel(nullptr);
+}
+
+// The type-ahead's search, by halves in a sorted text column and row by row
+// elsewhere, against the first row in the order shown that a plain look at
+// every row finds.
+TEST(GridSortTest, TheFirstRowBeginningWithATypedText)
+{
+    const std::vector<std::string> names = {
+        "Tornillo Ñandú", "tuerca", "ÉCROU", "ecrou", "", "arandela", "Tornillo allen", "écrous", "Zapata", "tor",
+    };
+    const std::vector<std::string> codes = {"0012", "0007", "0120", "1200", "0001", "", "0013", "12", "0002", "0130"};
+    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text}));
+    Rows rows;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        rows.push_back({codes[i].empty() ? std::nullopt : Field(codes[i]), names[i]});
+    rows[4][1] = std::nullopt;
+    takeRows(model, rows);
+
+    const auto firstByLooking = [&](int column, const std::string& typed) {
+        for (int view = 0; view < model.rowCount(); ++view) {
+            std::string cell = model.cell(model.storedRow(view), column);
+            if (folded(cell).starts_with(typed))
+                return view;
+            if (column == 0 && cell.find_first_not_of('0') != std::string::npos
+                && folded(cell.substr(cell.find_first_not_of('0'))).starts_with(typed))
+                return view;
+        }
+        return -1;
+    };
+    const std::vector<std::string> typedTexts = {"t", "tor", "torn", "tornillo n", "tornillo ñ", "ecrou",
+                                                 "ÉCROUS", "e", "z", "zz", "a", "1", "12", "120", "0", "00",
+                                                 "0012", "13", "3", ""};
+    for (const int column : {1, 0}) {
+        for (const int sortColumn : {-1, 0, 1}) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                model.sort(sortColumn, order);
+                for (const std::string& typed : typedTexts) {
+                    SCOPED_TRACE("column " + std::to_string(column) + " sorted by " + std::to_string(sortColumn)
+                                 + (order == Qt::AscendingOrder ? " up" : " down") + ", typed \"" + typed + "\"");
+                    const std::string key = folded(typed);
+                    EXPECT_EQ(model.firstStartingWith(column, key), firstByLooking(column, key));
+                }
+            }
+        }
+    }
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(model.storedRow(model.firstStartingWith(1, folded("ÉCRO"))), 2) << "ÉCROU and ecrou tie: stored order";
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(model.storedRow(model.firstStartingWith(0, "12")), 0) << "0012 before 12, 0120 and 1200";
+}
+
+TEST(GridSortTest, RowsHoldingATextInTheColumnsLookedIn)
+{
+    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text, ColumnKind::Text}));
+    takeRows(model, {
+                        {"1", "Tornillo Ñandú", "Nave 1"},
+                        {"2", "ÉCROU", std::nullopt},
+                        {"3", std::nullopt, "Estante de ecrous"},
+                        {"4", "nandu", "Nave 2"},
+                        {"12", "Tuerca", "Pasillo 12"},
+                    });
+    struct Case {
+        const char* typed;
+        std::vector<int> columns;
+        std::vector<bool> marks;
+    };
+    const Case cases[] = {
+        {"ecrou", {1, 2}, {false, true, true, false, false}},
+        {"ÑANDU", {1, 2}, {true, false, false, true, false}},
+        {"nandú", {1}, {true, false, false, true, false}},
+        {"nave", {1}, {false, false, false, false, false}},
+        {"12", {1, 2}, {false, false, false, false, true}},
+        {"12", {0}, {false, false, false, false, true}},
+        {"e 1", {2}, {true, false, false, false, false}},
+        {"xyz", {0, 1, 2}, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<bool> marks;
+        const std::size_t count = model.markContaining(folded(c.typed), c.columns, marks);
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(count, static_cast<std::size_t>(std::count(c.marks.begin(), c.marks.end(), true)));
+    }
+}
+
+} // namespace
