@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -112,9 +113,16 @@ ColumnKind GridModel::columnKind(int column) const
 
 void GridModel::sort(int column, Qt::SortOrder order)
 {
-    sortColumn_ = column >= 0 && column < columnCount() ? column : -1;
+    column = column >= 0 && column < columnCount() ? column : -1;
+    // A view asks again for the sort it has (QTableView::sortByColumn
+    // sorts once through the header's signal and once itself): the rows are
+    // in that order already unless rows came since.
+    const bool sorted = column == sortColumn_ && (column < 0 || order == sortOrder_)
+                        && (column < 0 || order_.size() == static_cast<std::size_t>(announced_));
+    sortColumn_ = column;
     sortOrder_ = order;
-    applySort();
+    if (!sorted)
+        applySort();
 }
 
 void GridModel::applySort()
@@ -180,55 +188,150 @@ int GridModel::viewRow(int row) const
     return static_cast<int>(at - order_.begin());
 }
 
-bool GridModel::startsWith(std::string_view cell, std::string_view typed, ColumnKind kind) const
+namespace {
+
+// A number's text as the type-ahead reads it: blanks before it and zeros
+// before another digit left out ("0012" is "12", "0" stays "0").
+std::string_view withoutLeadingZeros(std::string_view text)
 {
-    const auto begins = [&](std::string_view text) {
-        folded_.resize(typed.size());
-        const std::size_t size = foldedPart(text, 0, folded_.data(), typed.size());
-        return size == typed.size() && std::string_view(folded_.data(), size) == typed;
-    };
-    if (begins(cell))
-        return true;
-    if (kind != ColumnKind::Number)
-        return false;
-    // 0012 is 12 to someone typing a number.
-    const std::size_t digits = cell.find_first_not_of(' ');
-    if (digits == std::string_view::npos || cell[digits] != '0')
-        return false;
-    const std::size_t significant = cell.find_first_not_of('0', digits);
-    return significant != std::string_view::npos && begins(cell.substr(significant));
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    while (text.size() > 1 && text[0] == '0' && text[1] >= '0' && text[1] <= '9')
+        text.remove_prefix(1);
+    return text;
 }
 
-int GridModel::firstStartingWith(int column, std::string_view typed) const
+// The values whose text begins with the typed digits, as ranges [low, high)
+// of values, the smallest first: "12" is 12 to 13, 120 to 130, 1200 to
+// 1300...; "0" is 0 to 1, "12.5" 12.5 to 12.6. Nothing for another text.
+std::vector<std::pair<double, double>> numbersBeginningWith(std::string_view typed)
+{
+    const std::size_t point = typed.find('.');
+    const std::string_view whole = typed.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : typed.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 18 || fraction.size() > 15 || !digits(whole) || !digits(fraction))
+        return {};
+    double low = 0;
+    std::from_chars(typed.data(), typed.data() + typed.size(), low);
+    double step = 1;
+    for (std::size_t i = 0; i < fraction.size(); ++i)
+        step /= 10;
+    std::vector<std::pair<double, double>> ranges{{low, low + step}};
+    // Past the typed digits, whole numbers only, and none for a typed 0.
+    if (point == std::string_view::npos && low > 0)
+        for (double scale = 10; scale < 1e20; scale *= 10)
+            ranges.emplace_back(low * scale, (low + 1) * scale);
+    return ranges;
+}
+
+} // namespace
+
+bool GridModel::startsWith(std::string_view cell, std::string_view typed, ColumnKind kind) const
+{
+    if (kind == ColumnKind::Number)
+        cell = withoutLeadingZeros(cell);
+    // Most cells differ from the text in their first letters, and most
+    // letters are ASCII: compared as they are read, without folding the cell.
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (i == cell.size())
+            return false;
+        const auto byte = static_cast<unsigned char>(cell[i]);
+        if (byte >= 0x80 || byte == 0)
+            break;
+        if ((byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte) != static_cast<unsigned char>(typed[i]))
+            return false;
+        if (i + 1 == typed.size())
+            return true;
+    }
+    folded_.resize(typed.size());
+    const std::size_t size = foldedPart(cell, 0, folded_.data(), typed.size());
+    return size == typed.size() && std::string_view(folded_.data(), size) == typed;
+}
+
+int GridModel::firstStartingWith(int column, std::string_view typed, int from) const
 {
     if (column < 0 || column >= columnCount() || announced_ == 0)
         return -1;
     const ColumnKind kind = columnKind(column);
+    if (kind == ColumnKind::Number)
+        typed = withoutLeadingZeros(typed);
+    if (typed.empty())
+        return std::max(from, 0) < announced_ ? std::max(from, 0) : -1;
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    // The first view row from `low` to `high` where `before` stops holding:
+    // the rows for which it holds stand first in the column sorted by.
+    const auto firstWhereNot = [](int low, int high, const auto& before) {
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (before(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    const auto cell = [&](int view) { return cellView(storedRow(view), column); };
+
     if (column == sortColumn_ && kind == ColumnKind::Text) {
         // The rows that begin with the text stand together in a column
         // sorted by its folded texts: the first of them is where the texts
         // cut to its length stop being less (more, descending) than it.
         const auto cut = [&](int view) {
-            const std::string_view cell = cellView(storedRow(view), column);
             folded_.resize(typed.size());
-            const std::size_t size = foldedPart(cell, 0, folded_.data(), typed.size());
+            const std::size_t size = foldedPart(cell(view), 0, folded_.data(), typed.size());
             return std::string_view(folded_.data(), size).compare(typed);
         };
-        const bool descending = sortOrder_ == Qt::DescendingOrder;
-        int low = 0;
-        int high = announced_;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            const int compared = cut(middle);
-            if (descending ? compared > 0 : compared < 0)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low < announced_ && cut(low) == 0 ? low : -1;
+        const int first = firstWhereNot(0, announced_, [&](int view) {
+            const int compared = cut(view);
+            return descending ? compared > 0 : compared < 0;
+        });
+        return first < announced_ && cut(first) == 0 ? first : -1;
     }
-    for (int view = 0; view < announced_; ++view)
-        if (startsWith(cellView(storedRow(view), column), typed, kind))
+
+    if (column == sortColumn_ && kind == ColumnKind::Number) {
+        // NULLs, empty cells and texts that are no numbers stand together at
+        // the top (the foot, descending): a text typed is looked for there.
+        const auto key = [&](int view) { return numberSortKey(cell(view)); };
+        const int border = firstWhereNot(0, announced_, [&](int view) {
+            return descending ? key(view) > kLastNonNumberKey : key(view) <= kLastNonNumberKey;
+        });
+        const int numbersFrom = descending ? 0 : border;
+        const int numbersTo = descending ? border : announced_;
+        const std::vector<std::pair<double, double>> ranges = numbersBeginningWith(typed);
+        if (ranges.empty()) {
+            for (int view = descending ? border : 0; view < (descending ? announced_ : border); ++view)
+                if (startsWith(cell(view), typed, kind))
+                    return view;
+            return -1;
+        }
+        // The first row shown of the first range that holds one: the
+        // smallest values first going up, the largest going down. Its text
+        // decides in the end ("12." is no beginning of the code 12), so the
+        // rows of the range are read on until one begins so.
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const auto& [low, high] = ranges[descending ? ranges.size() - 1 - i : i];
+            const std::uint64_t lowKey = numberSortKey(low);
+            const std::uint64_t highKey = numberSortKey(high);
+            for (int view =
+                     firstWhereNot(numbersFrom, numbersTo,
+                                   [&](int view) { return descending ? key(view) >= highKey : key(view) < lowKey; });
+                 view < numbersTo; ++view) {
+                const std::uint64_t found = key(view);
+                if (found < lowKey || found >= highKey)
+                    break;
+                if (startsWith(cell(view), typed, kind))
+                    return view;
+            }
+        }
+        return -1;
+    }
+
+    // Unsorted, or sorted by another column: row by row, in the order
+    // shown, from `from` on.
+    for (int view = std::max(from, 0); view < announced_; ++view)
+        if (startsWith(cell(view), typed, kind))
             return view;
     return -1;
 }

@@ -87,10 +87,13 @@ public:
     int viewRow(int row) const;
 
     // The first view row whose cell in `column` begins with `typed`, a text
-    // already folded (text_fold.h); -1 when none does. A cell of a number
-    // column also matches without its leading zeros. Searched by halves in
-    // the column sorted by, when it holds texts; row by row otherwise.
-    int firstStartingWith(int column, std::string_view typed) const;
+    // already folded (text_fold.h); -1 when none does. In a column of
+    // numbers leading zeros do not count, on either side ("12" finds 0012
+    // and 120). Searched by halves in the column sorted by (for numbers, by
+    // the ranges of values that begin so); row by row from view row `from`
+    // otherwise, which a caller sets past the rows that it knows to begin
+    // otherwise (those before the row found for the start of `typed`).
+    int firstStartingWith(int column, std::string_view typed, int from = 0) const;
     // Marks the stored rows, of the announced ones, whose cell in one of
     // `columns` (from 0) holds `typed` (folded) somewhere; returns how many.
     std::size_t markContaining(std::string_view typed, const std::vector<int>& columns, std::vector<bool>& marks) const;

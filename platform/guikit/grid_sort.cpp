@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
+#include <optional>
 #include <string>
 
 namespace kiv::gui {
@@ -19,12 +20,13 @@ namespace {
 // double's ordered bits are never this low).
 constexpr std::uint64_t kNullKey = 0;
 constexpr std::uint64_t kEmptyKey = 1;
-constexpr std::uint64_t kNotNumberKey = 2;
+constexpr std::uint64_t kNotNumberKey = kLastNonNumberKey;
 // Keys below this at the first level are NULL or empty texts: nothing follows.
 constexpr std::uint64_t kFirstTextKey = std::uint64_t{1} << 56;
 
-// Where the rest of the texts of rows whose first bytes tie go, at most.
-constexpr std::size_t kRestBudget = std::size_t{2} << 20;
+// What the distinct texts of a column, or the rest of the texts of rows
+// whose first bytes tie, may take at most.
+constexpr std::size_t kRestBudget = std::size_t{3} << 20;
 
 std::string_view trimmedBlanks(std::string_view text)
 {
@@ -155,10 +157,140 @@ std::uint64_t firstTextKey(std::string_view cell)
     return key == 0 ? kEmptyKey : key;
 }
 
+// Sorts the keys (by position) and the rows beside them by key, rows that
+// tie by row: an in-place radix sort on the keys' bytes from the highest
+// (American flag sort), so that no key is looked up through its row.
+void sortByKeyAndRow(std::uint64_t* keys, std::uint32_t* rows, std::size_t count, int shift = 56)
+{
+    for (;;) {
+        if (count <= 32) {
+            for (std::size_t i = 1; i < count; ++i) {
+                const std::uint64_t key = keys[i];
+                const std::uint32_t row = rows[i];
+                std::size_t j = i;
+                for (; j > 0 && (keys[j - 1] > key || (keys[j - 1] == key && rows[j - 1] > row)); --j) {
+                    keys[j] = keys[j - 1];
+                    rows[j] = rows[j - 1];
+                }
+                keys[j] = key;
+                rows[j] = row;
+            }
+            return;
+        }
+        std::size_t counts[256] = {};
+        for (std::size_t i = 0; i < count; ++i)
+            ++counts[(keys[i] >> shift) & 0xFF];
+        if (counts[(keys[0] >> shift) & 0xFF] == count) {
+            // One byte for all: the next one decides, or the rows, when none is left.
+            if (shift == 0) {
+                std::sort(rows, rows + count);
+                return;
+            }
+            shift -= 8;
+            continue;
+        }
+        std::size_t starts[256];
+        std::size_t next[256];
+        std::size_t at = 0;
+        for (int byte = 0; byte < 256; ++byte) {
+            starts[byte] = next[byte] = at;
+            at += counts[byte];
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::size_t end = starts[byte] + counts[byte];
+            while (next[byte] < end) {
+                const auto home = static_cast<int>((keys[next[byte]] >> shift) & 0xFF);
+                if (home == byte) {
+                    ++next[byte];
+                    continue;
+                }
+                std::swap(keys[next[byte]], keys[next[home]]);
+                std::swap(rows[next[byte]], rows[next[home]]);
+                ++next[home];
+            }
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            if (counts[byte] < 2)
+                continue;
+            if (shift == 0)
+                std::sort(rows + starts[byte], rows + starts[byte] + counts[byte]);
+            else
+                sortByKeyAndRow(keys + starts[byte], rows + starts[byte], counts[byte], shift - 8);
+        }
+        return;
+    }
+}
+
+// The distinct folded texts of a column while they take no more than a
+// budget: most columns of a list repeat a few thousand texts, and then every
+// row is just the number of its text.
+class TextDictionary {
+public:
+    explicit TextDictionary(std::size_t budget) : budget_(budget) {}
+
+    // The number of the text, added when it is new; nothing once the texts
+    // would take more than the budget.
+    std::optional<std::uint32_t> intern(std::string_view text)
+    {
+        if ((ends_.size() + 1) * 2 > slots_.size()) {
+            const std::size_t wanted = std::max<std::size_t>(1024, slots_.size() * 2);
+            if (cost(bytes_.size(), ends_.size(), wanted) > budget_)
+                return std::nullopt;
+            rehash(wanted);
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = std::hash<std::string_view>()(text) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots_[slot];
+            if (entry == 0) {
+                if (cost(bytes_.size() + text.size(), ends_.size() + 1, slots_.size()) > budget_)
+                    return std::nullopt;
+                bytes_.append(text);
+                ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+                slots_[slot] = static_cast<std::uint32_t>(ends_.size());
+                return static_cast<std::uint32_t>(ends_.size() - 1);
+            }
+            if (this->text(entry - 1) == text)
+                return entry - 1;
+        }
+    }
+
+    std::string_view text(std::uint32_t id) const
+    {
+        const std::uint32_t begin = id == 0 ? 0 : ends_[id - 1];
+        return std::string_view(bytes_).substr(begin, ends_[id] - begin);
+    }
+    std::size_t size() const { return ends_.size(); }
+
+private:
+    // What the texts take in memory, their buffers grown as they grow
+    // (to twice what they hold, at worst).
+    static std::size_t cost(std::size_t bytes, std::size_t texts, std::size_t slots)
+    {
+        return 2 * bytes + 2 * texts * sizeof(std::uint32_t) + slots * sizeof(std::uint32_t);
+    }
+
+    void rehash(std::size_t size)
+    {
+        slots_.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::uint32_t id = 0; id < ends_.size(); ++id) {
+            std::size_t slot = std::hash<std::string_view>()(text(id)) & mask;
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = id + 1;
+        }
+    }
+
+    std::size_t budget_;
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<std::uint32_t> slots_; // 0: free; otherwise a text's number + 1
+};
+
 class Sorter {
 public:
     Sorter(std::vector<std::uint32_t>& order, std::uint32_t count, bool descending, const CellSource& cell)
-        : order_(order), keys_(count), descending_(descending), cell_(cell)
+        : order_(order), count_(count), descending_(descending), cell_(cell)
     {
         order_.resize(count);
         std::iota(order_.begin(), order_.end(), std::uint32_t{0});
@@ -166,67 +298,35 @@ public:
 
     void sortNumbers()
     {
-        std::vector<bool> inexact(keys_.size());
-        for (std::uint32_t row = 0; row < keys_.size(); ++row) {
+        keys_.resize(count_);
+        std::vector<bool> inexact(count_);
+        for (std::uint32_t row = 0; row < count_; ++row) {
             bool loose = false;
-            keys_[row] = numberKey(cell_(row), loose);
+            keys_[row] = orient(numberKey(cell_(row), loose));
             if (loose)
                 inexact[row] = true;
         }
-        sortByKeys(0, order_.size());
-        forEachTie(0, order_.size(), [&](std::size_t first, std::size_t last) {
-            if (std::any_of(order_.begin() + static_cast<std::ptrdiff_t>(first),
-                            order_.begin() + static_cast<std::ptrdiff_t>(last),
-                            [&](std::uint32_t row) { return inexact[row]; }))
+        sortByKeyAndRow(keys_.data(), order_.data(), count_);
+        forEachTie(0, count_, [&](std::size_t first, std::size_t last) {
+            if (std::any_of(begin(first), begin(last), [&](std::uint32_t row) { return inexact[row]; }))
                 sortByDigits(first, last);
         });
     }
 
     void sortTexts()
     {
-        for (std::uint32_t row = 0; row < keys_.size(); ++row)
-            keys_[row] = firstTextKey(cell_(row));
-        sortByKeys(0, order_.size());
-        struct Tie {
-            std::size_t first;
-            std::size_t last;
-            std::size_t level; // the chunk of the folded texts that ties
-        };
-        std::vector<Tie> ties;
-        forEachTie(0, order_.size(), [&](std::size_t first, std::size_t last) {
-            if (keys_[order_[first]] >= kFirstTextKey && (keys_[order_[first]] & 0xFF) != 0)
-                ties.push_back({first, last, 0});
-        });
-        while (!ties.empty()) {
-            const Tie tie = ties.back();
-            ties.pop_back();
-            if (sortByRest(tie.first, tie.last, (tie.level + 1) * 8))
-                continue;
-            for (std::size_t i = tie.first; i < tie.last; ++i)
-                keys_[order_[i]] = textChunk(cell_(order_[i]), tie.level + 1);
-            sortByKeys(tie.first, tie.last);
-            forEachTie(tie.first, tie.last, [&](std::size_t first, std::size_t last) {
-                if ((keys_[order_[first]] & 0xFF) != 0)
-                    ties.push_back({first, last, tie.level + 1});
-            });
-        }
+        if (sortByDictionary())
+            return;
+        sortByPrefixes();
     }
 
 private:
-    auto begin(std::size_t at) { return order_.begin() + static_cast<std::ptrdiff_t>(at); }
-
-    void sortByKeys(std::size_t first, std::size_t last)
+    std::vector<std::uint32_t>::iterator begin(std::size_t at)
     {
-        const std::uint64_t* keys = keys_.data();
-        if (descending_)
-            std::sort(begin(first), begin(last), [keys](std::uint32_t a, std::uint32_t b) {
-                return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
-            });
-        else
-            std::sort(begin(first), begin(last), [keys](std::uint32_t a, std::uint32_t b) {
-                return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
-            });
+        return order_.begin() + static_cast<std::ptrdiff_t>(at);
     }
+    // Descending, the keys are turned round: the radix sort only ascends.
+    std::uint64_t orient(std::uint64_t key) const { return descending_ ? ~key : key; }
 
     // Calls `run(first, last)` for every run of two rows or more whose keys tie.
     template <typename Run>
@@ -234,7 +334,7 @@ private:
     {
         while (first < last) {
             std::size_t end = first + 1;
-            while (end < last && keys_[order_[end]] == keys_[order_[first]])
+            while (end < last && keys_[end] == keys_[first])
                 ++end;
             if (end - first > 1)
                 run(first, end);
@@ -242,29 +342,127 @@ private:
         }
     }
 
+    // Puts the rows from `first` to `last` in the order of `compare(a, b)`
+    // (negative, 0, positive) between their places there, ties by row, the
+    // rows being in row order there to begin with.
+    template <typename Compare>
+    void sortRange(std::size_t first, std::size_t last, const Compare& compare)
+    {
+        std::vector<std::uint32_t> places(last - first);
+        std::iota(places.begin(), places.end(), std::uint32_t{0});
+        const int sign = descending_ ? -1 : 1;
+        std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int compared = sign * compare(a, b);
+            return compared != 0 ? compared < 0 : a < b;
+        });
+        std::vector<std::uint32_t> rows(places.size());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            rows[i] = order_[first + places[i]];
+        std::copy(rows.begin(), rows.end(), begin(first));
+    }
+
     // Rows whose numbers tie as doubles, by their digits.
     void sortByDigits(std::size_t first, std::size_t last)
     {
         std::vector<std::string> texts;
         texts.reserve(last - first);
-        for (std::size_t i = first; i < last; ++i) {
-            keys_[order_[i]] = texts.size();
+        for (std::size_t i = first; i < last; ++i)
             texts.emplace_back(cell_(order_[i]));
+        sortRange(first, last, [&](std::uint32_t a, std::uint32_t b) { return compareDigits(texts[a], texts[b]); });
+    }
+
+    // Every row as the number of its folded text among the column's
+    // distinct ones, then the rows counted into place by the rank of their
+    // text (stable by itself); false when the column holds too many
+    // different texts for the budget.
+    bool sortByDictionary()
+    {
+        constexpr std::uint32_t kNull = 0xFFFFFFFF;
+        std::vector<std::uint32_t> ids(count_);
+        {
+            TextDictionary texts(kRestBudget);
+            for (std::uint32_t row = 0; row < count_; ++row) {
+                const std::string_view cell = cell_(row);
+                if (cell.data() == nullptr) {
+                    ids[row] = kNull;
+                    continue;
+                }
+                folded_.clear();
+                appendFolded(cell, folded_);
+                const std::optional<std::uint32_t> id = texts.intern(folded_);
+                if (!id)
+                    return false;
+                ids[row] = *id;
+            }
+            // Ranks from 1, the NULLs' 0.
+            std::vector<std::uint32_t> byText(texts.size());
+            std::iota(byText.begin(), byText.end(), std::uint32_t{0});
+            std::sort(byText.begin(), byText.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return texts.text(a) < texts.text(b); });
+            rank_.assign(texts.size(), 0);
+            for (std::uint32_t i = 0; i < byText.size(); ++i)
+                rank_[byText[i]] = i + 1;
         }
-        const int sign = descending_ ? -1 : 1;
-        std::sort(begin(first), begin(last), [&](std::uint32_t a, std::uint32_t b) {
-            const int compared = sign * compareDigits(texts[keys_[a]], texts[keys_[b]]);
-            return compared != 0 ? compared < 0 : a < b;
+        const auto highest = static_cast<std::uint32_t>(rank_.size());
+        const auto bucketOf = [&](std::uint32_t id) {
+            const std::uint32_t rank = id == kNull ? 0 : rank_[id];
+            return descending_ ? highest - rank : rank;
+        };
+        std::vector<std::uint32_t> starts(highest + 2, 0);
+        for (std::uint32_t row = 0; row < count_; ++row)
+            ++starts[bucketOf(ids[row]) + 1];
+        for (std::size_t bucket = 1; bucket < starts.size(); ++bucket)
+            starts[bucket] += starts[bucket - 1];
+        for (std::uint32_t row = 0; row < count_; ++row)
+            order_[starts[bucketOf(ids[row])]++] = row;
+        return true;
+    }
+
+    // The rows by the first 8 bytes of their folded texts, then the rows
+    // whose 8 bytes tie by the rest of their texts.
+    void sortByPrefixes()
+    {
+        rank_ = {};
+        keys_.resize(count_);
+        for (std::uint32_t row = 0; row < count_; ++row)
+            keys_[row] = orient(firstTextKey(cell_(row)));
+        sortByKeyAndRow(keys_.data(), order_.data(), count_);
+        struct Tie {
+            std::size_t first;
+            std::size_t last;
+            std::size_t level; // the chunk of the folded texts that ties
+        };
+        std::vector<Tie> ties;
+        forEachTie(0, count_, [&](std::size_t first, std::size_t last) {
+            const std::uint64_t key = orient(keys_[first]);
+            if (key >= kFirstTextKey && (key & 0xFF) != 0)
+                ties.push_back({first, last, 0});
         });
+        while (!ties.empty()) {
+            const Tie tie = ties.back();
+            ties.pop_back();
+            if (sortByFoldedRest(tie.first, tie.last, (tie.level + 1) * 8))
+                continue;
+            // The rows of a tie are in row order: read in the order stored.
+            for (std::size_t i = tie.first; i < tie.last; ++i)
+                keys_[i] = orient(textChunk(cell_(order_[i]), tie.level + 1));
+            sortByKeyAndRow(keys_.data() + tie.first, order_.data() + tie.first, tie.last - tie.first);
+            forEachTie(tie.first, tie.last, [&](std::size_t first, std::size_t last) {
+                if ((orient(keys_[first]) & 0xFF) != 0)
+                    ties.push_back({first, last, tie.level + 1});
+            });
+        }
     }
 
     // Rows whose folded texts tie up to byte `skip`, by the rest of them;
     // false, with their order as it was, when the rest would take more than
     // the budget.
-    bool sortByRest(std::size_t first, std::size_t last, std::size_t skip)
+    bool sortByFoldedRest(std::size_t first, std::size_t last, std::size_t skip)
     {
         const std::size_t rows = last - first;
-        if ((rows + 1) * sizeof(std::uint32_t) > kRestBudget)
+        // The ends of the texts, the places sorted and the rows put back.
+        const std::size_t fixed = 3 * (rows + 1) * sizeof(std::uint32_t);
+        if (fixed > kRestBudget)
             return false;
         std::vector<std::uint32_t> ends;
         ends.reserve(rows + 1);
@@ -275,27 +473,23 @@ private:
             appendFolded(cell_(order_[i]), folded_);
             if (folded_.size() > skip)
                 rest.append(folded_, skip);
-            if (rest.size() + ends.capacity() * sizeof(std::uint32_t) > kRestBudget)
+            if (fixed + rest.capacity() > kRestBudget)
                 return false;
-            keys_[order_[i]] = ends.size() - 1;
             ends.push_back(static_cast<std::uint32_t>(rest.size()));
         }
-        const auto restOf = [&](std::uint32_t row) {
-            const std::uint64_t slot = keys_[row];
-            return std::string_view(rest).substr(ends[slot], ends[slot + 1] - ends[slot]);
+        const auto restOf = [&](std::uint32_t place) {
+            return std::string_view(rest).substr(ends[place], ends[place + 1] - ends[place]);
         };
-        const int sign = descending_ ? -1 : 1;
-        std::sort(begin(first), begin(last), [&](std::uint32_t a, std::uint32_t b) {
-            const int compared = sign * restOf(a).compare(restOf(b));
-            return compared != 0 ? compared < 0 : a < b;
-        });
+        sortRange(first, last, [&](std::uint32_t a, std::uint32_t b) { return restOf(a).compare(restOf(b)); });
         return true;
     }
 
     std::vector<std::uint32_t>& order_;
-    std::vector<std::uint64_t> keys_; // by stored row
+    std::uint32_t count_;
     bool descending_;
     const CellSource& cell_;
+    std::vector<std::uint64_t> keys_; // by place in order_
+    std::vector<std::uint32_t> rank_; // of each distinct text
     std::string folded_;
 };
 
@@ -311,23 +505,12 @@ void sortRows(std::vector<std::uint32_t>& order, std::uint32_t count, ColumnKind
         sorter.sortTexts();
 }
 
-int compareCells(std::string_view a, std::string_view b, ColumnKind kind)
+std::uint64_t numberSortKey(std::string_view cell)
 {
-    const auto sign = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
-    if (kind == ColumnKind::Number) {
-        bool looseA = false;
-        bool looseB = false;
-        const std::uint64_t keyA = numberKey(a, looseA);
-        const std::uint64_t keyB = numberKey(b, looseB);
-        if (keyA != keyB)
-            return sign(keyA, keyB);
-        return looseA || looseB ? compareDigits(a, b) : 0;
-    }
-    const std::uint64_t keyA = firstTextKey(a);
-    const std::uint64_t keyB = firstTextKey(b);
-    if (keyA != keyB || keyA < kFirstTextKey)
-        return sign(keyA, keyB);
-    return sign(folded(a).compare(folded(b)), 0);
+    bool inexact = false;
+    return numberKey(cell, inexact);
 }
+
+std::uint64_t numberSortKey(double value) { return orderedBits(value); }
 
 } // namespace kiv::gui

@@ -10,20 +10,28 @@
 // is no number, then the rest; descending is the other way round. Rows that
 // tie keep the order they are stored in, both ways: the sort is stable.
 //
-// What it costs, for n rows: the order (4n bytes, kept) and a key of 8
-// bytes a row while it sorts (8n), so 12 MB for a million rows, plus at
-// most 2 MiB for the rows whose texts begin alike (below). No row gets a
-// string of its own, and every cell is read once or twice:
+// What it costs, for n rows: the order (4n bytes, kept), and while it
+// sorts a key of 8 bytes a row (8n) or, for texts, a number of 4 (4n), so
+// at most 12 MB for a million rows, plus at most 3 MiB of texts. No row gets
+// a string of its own, every cell is read once (rarely more), and the rows
+// are read in the order stored:
 // - a number's key is its value as a double with the bits arranged so that
-//   they order as the values do. Values of more than 15 significant digits
-//   (a BIGINT past 2^53, a long DECIMAL) may share a double with another
-//   value; rows whose keys tie where one of them is such a value are put in
-//   order by their digits afterwards;
-// - a text's key is the first 8 bytes of its folded form. Rows whose keys
-//   tie and whose texts go on are then put in order by the rest of their
-//   folded texts, which are written one after the other into one buffer for
-//   the rows of that key (at most 2 MiB); where they take more, the next 8
-//   bytes become the key of those rows, and so on.
+//   they order as the values do. The keys are sorted together with the rows
+//   (a radix sort on the keys' bytes, in place), so that no key is looked
+//   up through its row. Values of more than 15 significant digits (a BIGINT
+//   past 2^53, a long DECIMAL) may share a double with another value; rows
+//   whose keys tie where one of them is such a value are put in order by
+//   their digits afterwards;
+// - a column of texts repeats a few thousand different ones as a rule
+//   (descriptions, locations): each row becomes the number of its folded
+//   text among the column's different ones, those few are sorted, and the
+//   rows are counted into place by the rank of their text, stable by
+//   itself. Where the different texts would take more than 3 MiB, a text's
+//   key is the first 8 bytes of its folded form, sorted as a number's; rows
+//   whose keys tie and whose texts go on are then put in order by the rest
+//   of their folded texts, written one after the other into one buffer for
+//   the rows of that key (at most 3 MiB), or, where they take more, by the
+//   next 8 bytes as their key, and so on.
 
 #include "kivsql/gui_kit.h"
 
@@ -42,9 +50,11 @@ using CellSource = std::function<std::string_view(std::uint32_t row)>;
 void sortRows(std::vector<std::uint32_t>& order, std::uint32_t count, ColumnKind kind, bool descending,
               const CellSource& cell);
 
-// Compares two cells of a column of `kind` as the sort does (negative, 0 or
-// positive), ties not broken. Folds texts on every call: for a few cells,
-// not for a list.
-int compareCells(std::string_view a, std::string_view b, ColumnKind kind);
+// The key a cell of a column of numbers sorts by, and that of a value: a
+// NULL, an empty cell and a text that is no number have keys up to
+// kLastNonNumberKey, below every number's.
+std::uint64_t numberSortKey(std::string_view cell);
+std::uint64_t numberSortKey(double value);
+inline constexpr std::uint64_t kLastNonNumberKey = 2;
 
 } // namespace kiv::gui

@@ -28,6 +28,11 @@ GridView::GridView(const std::vector<GridColumn>& columns, QWidget* parent) : QT
         if (const QModelIndex current = currentIndex(); current.isValid() && selectedRow() == current.row())
             scrollTo(current);
     });
+    // Rows that change or move start the type-ahead's text afresh.
+    const auto startAfresh = [this] { keyboardSearch(QString()); };
+    connect(model(), &QAbstractItemModel::layoutChanged, this, startAfresh);
+    connect(model(), &QAbstractItemModel::modelReset, this, startAfresh);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, startAfresh);
 }
 
 GridModel& GridView::gridModel() const { return *static_cast<GridModel*>(model()); }
@@ -58,12 +63,20 @@ void GridView::keyboardSearch(const QString& search)
     if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > kTypeAheadPauseMs)
         typed_.clear();
     sinceTyped_.start();
+    // A key added to the text finds its row at or after the row the text
+    // found before (no row above began with the shorter text), and none
+    // when that found none.
+    const bool longer = !typed_.isEmpty();
+    if (longer && typedFound_ < 0) {
+        typed_ += search;
+        return;
+    }
     typed_ += search;
     GridModel& rows = gridModel();
     const int column = rows.sortColumn() >= 0 ? rows.sortColumn() : 0;
-    const int row = rows.firstStartingWith(column, folded(utf8Text(typed_)));
-    if (row >= 0)
-        showRow(row);
+    typedFound_ = rows.firstStartingWith(column, folded(utf8Text(typed_)), longer ? typedFound_ : 0);
+    if (typedFound_ >= 0)
+        showRow(typedFound_);
 }
 
 void GridView::setFindColumns(std::vector<int> columns)

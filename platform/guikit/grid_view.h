@@ -54,6 +54,7 @@ protected:
 private:
     QString typed_;
     QElapsedTimer sinceTyped_;
+    int typedFound_ = -1; // the view row that typed_ found, -1 for none
     std::vector<int> findColumns_;
     QPointer<GridFindBar> find_;
 };
@@ -100,8 +101,8 @@ private:
     GridFindLine* line_;
     QLabel* count_;
     std::vector<int> columns_;
-    QRect gridPlace_; // the grid's place while the bar is closed
-    std::string typed_; // folded
+    QRect gridPlace_;         // the grid's place while the bar is closed
+    std::string typed_;       // folded
     std::vector<bool> found_; // by stored row
     std::size_t foundCount_ = 0;
     bool stale_ = false;

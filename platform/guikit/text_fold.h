@@ -13,8 +13,9 @@
 // letters with a stroke or a ligature fold to them (ß "ss", æ "ae", œ "oe",
 // ø "o", đ "d", ł "l"...). Anything else (punctuation, digits, scripts
 // without accents) keeps its code point, and folded texts then order by
-// code point, as the server orders digits, blanks and most punctuation. Bytes that are no UTF-8 fold as the replacement character
-// the grid shows for them.
+// code point, as the server orders digits, blanks and most punctuation.
+// Bytes that are no UTF-8 fold as the replacement character the grid shows
+// for them.
 //
 // The result is UTF-8 again, so its bytes order as its characters do, and it
 // never holds a zero byte (a NUL character folds to U+0001): a sort key can

@@ -49,10 +49,7 @@ protected:
         kivtest::ignoreModal(apptest::control(apptest::kStock, ""));
     }
 
-    static QTableView* grid()
-    {
-        return qobject_cast<QTableView*>(apptest::control(apptest::kStock, apptest::kGrid));
-    }
+    static QTableView* grid() { return qobject_cast<QTableView*>(apptest::control(apptest::kStock, apptest::kGrid)); }
 
     static void clickHeader(int column)
     {
@@ -178,10 +175,11 @@ TEST_F(StockListOrderTest, TheSelectionAndTheSortOutlastSortsAndRefreshes)
     const QPoint shownRow = grid()->visualRect(grid()->selectionModel()->selectedRows(1).first()).center();
     {
         kivtest::ModalAnswerer answerer;
-        answerer.then([](QWidget* dialog) {
-                    EXPECT_EQ(dialog->windowTitle(), "Modify (0005)");
-                    apptest::fillAndAccept(dialog, {"Z\u00f3calo", "Nave 1", "3", "4"});
-                })
+        answerer
+            .then([](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "Modify (0005)");
+                apptest::fillAndAccept(dialog, {"Z\u00f3calo", "Nave 1", "3", "4"});
+            })
             .thenBox("Aceptar");
         // As a mouse does it: a click, then the second press that makes it double.
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, shownRow);
@@ -203,7 +201,9 @@ TEST_F(StockListOrderTest, AddSelectsTheNewItemAndDeleteTakesTheOneShownSelected
     clickHeader(3); // stock, going down
     {
         kivtest::ModalAnswerer answerer;
-        answerer.then([](QWidget* dialog) { apptest::fillAndAccept(dialog, {"31", "Bisagra", "Nave 3", "8", "2"}); })
+        answerer.then([](QWidget* dialog) {
+                    apptest::fillAndAccept(dialog, {"31", "Bisagra", "Nave 3", "8", "2"});
+                })
             .thenBox("Aceptar");
         apptest::click(apptest::kStock, "ADD");
         EXPECT_EQ(answerer.unexpected(), 0);

@@ -14,6 +14,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -77,15 +79,15 @@ TEST(GridSortTest, EachColumnBothWaysWithNullsFirstAndTiesInStoredOrder)
     // a text in a number column, and ties that differ in case, accents or
     // the way the number is written.
     const Rows rows = {
-        {"0003", "Tuerca", "10"},        // 0
-        {"0001", std::nullopt, "5"},     // 1
-        {"0010", "écrou", std::nullopt}, // 2
-        {"0002", "", "10"},              // 3
-        {"0007", "ECROU", "2.5"},        // 4
+        {"0003", "Tuerca", "10"},         // 0
+        {"0001", std::nullopt, "5"},      // 1
+        {"0010", "écrou", std::nullopt},  // 2
+        {"0002", "", "10"},               // 3
+        {"0007", "ECROU", "2.5"},         // 4
         {std::nullopt, "Arandela", "-1"}, // 5
-        {"0004", "tornillo", "10.00"},   // 6
-        {"0005", "Tornillo", "abc"},     // 7
-        {"0006", "Ñandú", ""},           // 8
+        {"0004", "tornillo", "10.00"},    // 6
+        {"0005", "Tornillo", "abc"},      // 7
+        {"0006", "Ñandú", ""},            // 8
     };
     struct Case {
         int column;
@@ -93,12 +95,9 @@ TEST(GridSortTest, EachColumnBothWaysWithNullsFirstAndTiesInStoredOrder)
         std::vector<int> shown;
     };
     const Case cases[] = {
-        {0, Qt::AscendingOrder, {5, 1, 3, 0, 6, 7, 8, 4, 2}},
-        {0, Qt::DescendingOrder, {2, 4, 8, 7, 6, 0, 3, 1, 5}},
-        {1, Qt::AscendingOrder, {1, 3, 5, 2, 4, 8, 6, 7, 0}},
-        {1, Qt::DescendingOrder, {0, 6, 7, 8, 2, 4, 5, 3, 1}},
-        {2, Qt::AscendingOrder, {2, 8, 7, 5, 4, 1, 0, 3, 6}},
-        {2, Qt::DescendingOrder, {0, 3, 6, 1, 4, 5, 7, 8, 2}},
+        {0, Qt::AscendingOrder, {5, 1, 3, 0, 6, 7, 8, 4, 2}},  {0, Qt::DescendingOrder, {2, 4, 8, 7, 6, 0, 3, 1, 5}},
+        {1, Qt::AscendingOrder, {1, 3, 5, 2, 4, 8, 6, 7, 0}},  {1, Qt::DescendingOrder, {0, 6, 7, 8, 2, 4, 5, 3, 1}},
+        {2, Qt::AscendingOrder, {2, 8, 7, 5, 4, 1, 0, 3, 6}},  {2, Qt::DescendingOrder, {0, 3, 6, 1, 4, 5, 7, 8, 2}},
         {-1, Qt::AscendingOrder, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
     };
     GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text, ColumnKind::Number}));
@@ -124,9 +123,20 @@ TEST(GridSortTest, NumbersOrderByTheirDigitsWhereADoubleCannotTellThemApart)
     // Neighbours past 2^53, the largest BIGINT UNSIGNED values, and a
     // DECIMAL(16,2) whose two values share one double.
     const std::vector<std::string> texts = {
-        "9007199254740993",     "18446744073709551615", "0.10", "99999999999999.99", "9007199254740992",
-        "18446744073709551614", "0.1",                  "-0",   "99999999999999.98", "1000",
-        "0",                    "1e3",                  "-12345678901234567.5", "-12345678901234567.4",
+        "9007199254740993",
+        "18446744073709551615",
+        "0.10",
+        "99999999999999.99",
+        "9007199254740992",
+        "18446744073709551614",
+        "0.1",
+        "-0",
+        "99999999999999.98",
+        "1000",
+        "0",
+        "1e3",
+        "-12345678901234567.5",
+        "-12345678901234567.4",
     };
     Rows rows;
     for (const std::string& text : texts)
@@ -143,43 +153,49 @@ TEST(GridSortTest, NumbersOrderByTheirDigitsWhereADoubleCannotTellThemApart)
     EXPECT_EQ(shownOrder(model), descending);
 }
 
-// Texts whose first bytes are alike, in a shuffled order, against a plain
-// stable sort of their folded forms: the rows whose keys tie are ordered by
-// the rest of their texts, in one buffer when it fits in its budget, by the
-// next 8 bytes and so on when it does not.
-TEST(GridSortTest, TextsThatBeginAlikeOrderByTheRestOfThem)
+// Texts in a shuffled order against a plain stable sort of their folded
+// forms, in each of the ways the sort takes: a column of a few thousand
+// different texts (each row the number of its text), one of many texts
+// whose first 8 bytes tie in small groups (the rest of those texts in one
+// buffer), and one of many texts that begin alike (the next 8 bytes, and
+// so on).
+TEST(GridSortTest, TextsOrderByTheirFoldedFormsWhateverTheirNumber)
 {
+    const char* const words[] = {"Tornillo", "TORNILLO", "tornillo", "Tuerca", "tuércas", "Arandela", "árbol",
+                                 "Ñandú",    "nandu",    "Bisagra",  "Cable",  "cable",   "Zócalo",   "Écrou",
+                                 "ecrou",    "10 mm",    "9 mm",     "M4x20",  "m4x20",   " ",        ""};
     struct Case {
         const char* name;
         int rows;
+        std::function<std::string(std::mt19937&)> text;
     };
-    // 400 rows of some 60 bytes fit the buffer; 60,000 take about 3 MiB.
-    const Case cases[] = {{"in one buffer", 400}, {"chunk by chunk", 60000}};
+    const auto word = [&](std::mt19937& random) { return std::string(words[random() % std::size(words)]); };
+    const Case cases[] = {
+        {"a few different texts", 20000, [&](std::mt19937& random) { return word(random) + " " + word(random); }},
+        {"ties of a few rows", 120000,
+         [&](std::mt19937& random) {
+             return word(random) + word(random) + " " + word(random) + " " + std::to_string(random() % 100000);
+         }},
+        {"texts that begin alike", 60000,
+         [&](std::mt19937& random) {
+             return "Tornillo hexagonal de cabeza redonda, acero " + word(random) + word(random)
+                    + std::to_string(random() % 20000);
+         }},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(7);
-        std::vector<std::string> texts;
-        const char* const prefixes[] = {"Tornillo hexagonal cabeza ", "TORNILLO HEXAGONAL CABEZA ",
-                                        "Tornillo hexagonal cabezá ", "Tornillo hex"};
-        const char* const middles[] = {"", "ñ", "Ñ", "n", "zincado ", "Zincado ", "latón ", "laton "};
-        for (int i = 0; i < c.rows; ++i) {
-            std::string text = prefixes[random() % 4];
-            for (int part = 0; part < 4; ++part)
-                text += middles[random() % 8];
-            // Few enough different endings that whole texts tie too.
-            text += std::to_string(random() % (static_cast<unsigned>(c.rows) / 4 + 1));
-            texts.push_back(std::move(text));
-        }
         Rows rows;
-        for (const std::string& text : texts)
+        std::vector<std::string> keys;
+        for (int i = 0; i < c.rows; ++i) {
+            const std::string text = c.text(random);
+            keys.push_back(folded(text));
             rows.push_back({text});
+        }
         GridModel model(columnsOf({ColumnKind::Text}));
         takeRows(model, rows);
 
-        std::vector<std::string> keys;
-        for (const std::string& text : texts)
-            keys.push_back(folded(text));
-        std::vector<int> expected(texts.size());
+        std::vector<int> expected(keys.size());
         std::iota(expected.begin(), expected.end(), 0);
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] < keys[b]; });
         model.sort(0, Qt::AscendingOrder);
@@ -189,6 +205,35 @@ TEST(GridSortTest, TextsThatBeginAlikeOrderByTheRestOfThem)
         model.sort(0, Qt::DescendingOrder);
         EXPECT_EQ(shownOrder(model), expected);
     }
+}
+
+// Many numbers, ties among them, against a plain stable sort of their values.
+TEST(GridSortTest, ManyNumbersOrderByValueWithTiesInStoredOrder)
+{
+    std::mt19937 random(11);
+    Rows rows;
+    std::vector<double> values;
+    for (int i = 0; i < 50000; ++i) {
+        // Whole numbers and cents, some negative, many repeated, written in
+        // more than one way.
+        const long cents = static_cast<long>(random() % 20000) - 2000;
+        const double value = static_cast<double>(cents) / (i % 3 == 0 ? 1 : 100);
+        std::string text = i % 3 == 0 ? std::to_string(cents) : std::to_string(value);
+        if (i % 7 == 0 && text[0] != '-')
+            text = "00" + text;
+        values.push_back(std::stod(text));
+        rows.push_back({text});
+    }
+    GridModel model(columnsOf({ColumnKind::Number}));
+    takeRows(model, rows);
+    std::vector<int> expected(values.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return values[a] < values[b]; });
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownOrder(model), expected);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return values[a] > values[b]; });
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(shownOrder(model), expected);
 }
 
 // A view over the model: its selection and current row follow their row
@@ -237,38 +282,46 @@ TEST(GridSortTest, TheSelectionFollowsItsRowAndTheSortStaysForNewRows)
     view.setModel(nullptr);
 }
 
-// The type-ahead's search, by halves in a sorted text column and row by row
-// elsewhere, against the first row in the order shown that a plain look at
-// every row finds.
+// The type-ahead's search, by halves in the column sorted by (texts, and
+// numbers by the ranges of values that begin so) and row by row elsewhere,
+// against the first row in the order shown that a plain look at every row
+// finds. In a column of numbers leading zeros count on neither side.
 TEST(GridSortTest, TheFirstRowBeginningWithATypedText)
 {
-    const std::vector<std::string> names = {
-        "Tornillo Ñandú", "tuerca", "ÉCROU", "ecrou", "", "arandela", "Tornillo allen", "écrous", "Zapata", "tor",
-    };
-    const std::vector<std::string> codes = {"0012", "0007", "0120", "1200", "0001", "", "0013", "12", "0002", "0130"};
-    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text}));
+    const std::vector<Field> names = {"Tornillo Ñandú", "tuerca",         "ÉCROU",  "ecrou",  std::nullopt,
+                                      "arandela",       "Tornillo allen", "écrous", "Zapata", "tor"};
+    const std::vector<Field> codes = {"0012",       "0007", "0120", "1200", "0001",
+                                      std::nullopt, "0013", "12",   "0002", "0130"};
+    const std::vector<Field> prices = {"12.50",      "0.35",  "120.00", "1.20", "",
+                                       std::nullopt, "12.05", "n/a",    "0.00", "1250.00"};
+    GridModel model(columnsOf({ColumnKind::Number, ColumnKind::Text, ColumnKind::Number}));
     Rows rows;
     for (std::size_t i = 0; i < names.size(); ++i)
-        rows.push_back({codes[i].empty() ? std::nullopt : Field(codes[i]), names[i]});
-    rows[4][1] = std::nullopt;
+        rows.push_back({codes[i], names[i], prices[i]});
     takeRows(model, rows);
 
-    const auto firstByLooking = [&](int column, const std::string& typed) {
+    const auto withoutZeros = [](std::string text) {
+        while (text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])))
+            text.erase(0, 1);
+        return text;
+    };
+    const auto firstByLooking = [&](int column, std::string typed) {
+        const bool numbers = column != 1;
+        if (numbers)
+            typed = withoutZeros(typed);
         for (int view = 0; view < model.rowCount(); ++view) {
-            std::string cell = model.cell(model.storedRow(view), column);
-            if (folded(cell).starts_with(typed))
-                return view;
-            if (column == 0 && cell.find_first_not_of('0') != std::string::npos
-                && folded(cell.substr(cell.find_first_not_of('0'))).starts_with(typed))
+            const std::string cell = model.cell(model.storedRow(view), column);
+            if (folded(numbers ? withoutZeros(cell) : cell).starts_with(typed))
                 return view;
         }
         return -1;
     };
-    const std::vector<std::string> typedTexts = {"t", "tor", "torn", "tornillo n", "tornillo ñ", "ecrou",
-                                                 "ÉCROUS", "e", "z", "zz", "a", "1", "12", "120", "0", "00",
-                                                 "0012", "13", "3", ""};
-    for (const int column : {1, 0}) {
-        for (const int sortColumn : {-1, 0, 1}) {
+    const std::vector<std::string> typedTexts = {
+        "t",    "tor",   "torn", "tornillo n", "tornillo ñ", "ecrou", "ÉCROUS", "e",  "z", "zz",
+        "a",    "1",     "12",   "120",        "0",          "00",    "0012",   "13", "3", "12.",
+        "12.5", "12.05", "1.2",  "0.3",        "0.",         "n",     "n/a",    "9",  ""};
+    for (const int column : {0, 1, 2}) {
+        for (const int sortColumn : {-1, 0, 1, 2}) {
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 model.sort(sortColumn, order);
                 for (const std::string& typed : typedTexts) {
@@ -284,6 +337,9 @@ TEST(GridSortTest, TheFirstRowBeginningWithATypedText)
     EXPECT_EQ(model.storedRow(model.firstStartingWith(1, folded("ÉCRO"))), 2) << "ÉCROU and ecrou tie: stored order";
     model.sort(0, Qt::AscendingOrder);
     EXPECT_EQ(model.storedRow(model.firstStartingWith(0, "12")), 0) << "0012 before 12, 0120 and 1200";
+    EXPECT_EQ(model.storedRow(model.firstStartingWith(0, "0012")), 0);
+    model.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(model.storedRow(model.firstStartingWith(2, "12")), 9) << "1250.00 first going down";
 }
 
 TEST(GridSortTest, RowsHoldingATextInTheColumnsLookedIn)
@@ -302,14 +358,10 @@ TEST(GridSortTest, RowsHoldingATextInTheColumnsLookedIn)
         std::vector<bool> marks;
     };
     const Case cases[] = {
-        {"ecrou", {1, 2}, {false, true, true, false, false}},
-        {"ÑANDU", {1, 2}, {true, false, false, true, false}},
-        {"nandú", {1}, {true, false, false, true, false}},
-        {"nave", {1}, {false, false, false, false, false}},
-        {"12", {1, 2}, {false, false, false, false, true}},
-        {"12", {0}, {false, false, false, false, true}},
-        {"e 1", {2}, {true, false, false, false, false}},
-        {"xyz", {0, 1, 2}, {false, false, false, false, false}},
+        {"ecrou", {1, 2}, {false, true, true, false, false}}, {"ÑANDU", {1, 2}, {true, false, false, true, false}},
+        {"nandú", {1}, {true, false, false, true, false}},    {"nave", {1}, {false, false, false, false, false}},
+        {"12", {1, 2}, {false, false, false, false, true}},   {"12", {0}, {false, false, false, false, true}},
+        {"e 1", {2}, {true, false, false, false, false}},     {"xyz", {0, 1, 2}, {false, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -40,7 +40,11 @@ TEST(TextFoldTest, CaseAndAccentsGoTheRestStays)
         {"😀 Ok", "😀 ok"},
         // Bytes that are no UTF-8 fold as the replacement character the
         // grid shows; a NUL as U+0001, so that no folded text holds a zero.
-        {std::string_view("a\xFF" "b\xC3", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {std::string_view("a\xFF"
+                          "b\xC3",
+                          4),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         {std::string_view("x\0y", 3), "x\x01y"},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // an encoded surrogate
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong slash
@@ -76,8 +80,25 @@ TEST(TextFoldTest, FoldedTextsOrderAsTheServersCollationDoes)
     // As ORDER BY orders them under utf8mb4_general_ci: case and accents
     // ignored, blanks before digits before letters, shorter before longer.
     const std::vector<std::string> expected = {
-        "", " z", "0001", "10 mm", "9 W", "Abrazadera", "ábside", "Arandela", "Arandela plana", "ÉCROU y",
-        "ecrou z", "Écrous", "Nandu", "Ñandú grande", "niño", "Tornillo", "tornillo allen", "Tuerca", "Zapata",
+        "",
+        " z",
+        "0001",
+        "10 mm",
+        "9 W",
+        "Abrazadera",
+        "ábside",
+        "Arandela",
+        "Arandela plana",
+        "ÉCROU y",
+        "ecrou z",
+        "Écrous",
+        "Nandu",
+        "Ñandú grande",
+        "niño",
+        "Tornillo",
+        "tornillo allen",
+        "Tuerca",
+        "Zapata",
     };
     std::vector<std::string> sorted = expected;
     std::reverse(sorted.begin(), sorted.end());
