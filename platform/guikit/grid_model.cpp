@@ -228,6 +228,11 @@ std::vector<std::pair<double, double>> numbersBeginningWith(std::string_view typ
 
 } // namespace
 
+std::string_view GridModel::typeAheadForm(std::string_view typed, ColumnKind kind)
+{
+    return kind == ColumnKind::Number ? withoutLeadingZeros(typed) : typed;
+}
+
 bool GridModel::startsWith(std::string_view cell, std::string_view typed, ColumnKind kind) const
 {
     if (kind == ColumnKind::Number)

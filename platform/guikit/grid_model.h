@@ -94,6 +94,10 @@ public:
     // otherwise, which a caller sets past the rows that it knows to begin
     // otherwise (those before the row found for the start of `typed`).
     int firstStartingWith(int column, std::string_view typed, int from = 0) const;
+    // What of a typed text (folded) counts in a column of `kind`: without
+    // its leading zeros for numbers. A text whose form begins with the form
+    // of another may carry on from the row that one found.
+    static std::string_view typeAheadForm(std::string_view typed, ColumnKind kind);
     // Marks the stored rows, of the announced ones, whose cell in one of
     // `columns` (from 0) holds `typed` (folded) somewhere; returns how many.
     std::size_t markContaining(std::string_view typed, const std::vector<int>& columns, std::vector<bool>& marks) const;

@@ -55,26 +55,29 @@ void GridView::keyboardSearch(const QString& search)
     // An empty text starts afresh, as for any item view.
     if (search.isEmpty()) {
         typed_.clear();
+        typedForm_.clear();
         sinceTyped_.invalidate();
         return;
     }
     if (!std::all_of(search.begin(), search.end(), [](QChar c) { return c.isPrint(); }))
         return;
-    if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > kTypeAheadPauseMs)
+    if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > kTypeAheadPauseMs) {
         typed_.clear();
-    sinceTyped_.start();
-    // A key added to the text finds its row at or after the row the text
-    // found before (no row above began with the shorter text), and none
-    // when that found none.
-    const bool longer = !typed_.isEmpty();
-    if (longer && typedFound_ < 0) {
-        typed_ += search;
-        return;
+        typedForm_.clear();
     }
+    sinceTyped_.start();
     typed_ += search;
     GridModel& rows = gridModel();
     const int column = rows.sortColumn() >= 0 ? rows.sortColumn() : 0;
-    typedFound_ = rows.firstStartingWith(column, folded(utf8Text(typed_)), longer ? typedFound_ : 0);
+    const std::string key = folded(utf8Text(typed_));
+    const std::string_view form = GridModel::typeAheadForm(key, rows.columnKind(column));
+    // A longer text finds its row at or after the row the shorter one found
+    // (no row above began with that), and none when that found none.
+    const bool carriesOn = !typedForm_.empty() && form.starts_with(typedForm_);
+    if (carriesOn && typedFound_ < 0)
+        return;
+    typedFound_ = rows.firstStartingWith(column, key, carriesOn ? typedFound_ : 0);
+    typedForm_ = form;
     if (typedFound_ >= 0)
         showRow(typedFound_);
 }

@@ -54,7 +54,8 @@ protected:
 private:
     QString typed_;
     QElapsedTimer sinceTyped_;
-    int typedFound_ = -1; // the view row that typed_ found, -1 for none
+    std::string typedForm_; // typed_ folded, as its column reads it
+    int typedFound_ = -1;   // the view row that typed_ found, -1 for none
     std::vector<int> findColumns_;
     QPointer<GridFindBar> find_;
 };

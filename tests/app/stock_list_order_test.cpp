@@ -318,6 +318,17 @@ TEST_F(StockListOrderTest, TheFindLineLooksInDescriptionsAndLocations)
     EXPECT_EQ(count->text(), "No encontrado");
     EXPECT_EQ(selectedCode(), "0001");
 
+    // The rows found follow the list through a reload: another program adds
+    // an item, F5 reads the list again and selects it (the last by code).
+    line->selectAll();
+    QTest::keyClicks(line, "ecrou");
+    EXPECT_EQ(count->text(), "1 de 3");
+    db_->exec("INSERT INTO kivtest (code, description) VALUES (40, 'Ecrou grande')");
+    QTest::keyClick(line, Qt::Key_F5);
+    EXPECT_EQ(selectedCode(), "0040");
+    EXPECT_EQ(count->text(), "4 de 4");
+    EXPECT_TRUE(bar->isVisible()) << "the find line stays open (Update gives the grid the focus)";
+
     QTest::keyClick(line, Qt::Key_Escape);
     EXPECT_TRUE(kiv::gui::isVisible(apptest::kStock)) << "Escape closed the window";
     EXPECT_FALSE(bar->isVisible());
