@@ -282,10 +282,12 @@ int run(int argc, char** argv)
 
     // A refresh with the list sorted: the rows read again, then sorted.
     header.setSortIndicator(1, Qt::AscendingOrder);
-    const Measure refresh = measure(window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
+    const Measure refresh = measure(
+        window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
     print("refresh, sorted by description", {refresh.seconds, -1, -1}, 0);
     header.setSortIndicator(-1, Qt::AscendingOrder);
-    const Measure plain = measure(window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
+    const Measure plain = measure(
+        window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
     print("refresh, unsorted", {plain.seconds, -1, -1}, 0);
     std::printf("\n%s\n", missed.empty() ? "Every target met." : "Targets missed:");
     for (const std::string& line : missed)
