@@ -99,7 +99,7 @@ void setGridFind(std::string_view window, std::string_view grid, const std::vect
     GridView& view = gridView(registry().control(window, grid, ControlKind::Grid));
     std::vector<int> fromZero;
     for (const int column : columns) {
-        if (column < 1 || column > gridModel(registry().control(window, grid, ControlKind::Grid)).columnCount())
+        if (column < 1 || column > view.gridModel().columnCount())
             fatalError(text(TextId::GridNoColumn, grid, window, std::to_string(column)));
         fromZero.push_back(column - 1);
     }

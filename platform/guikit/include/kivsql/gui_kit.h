@@ -102,8 +102,9 @@ KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, s
 // Typing while the grid has the focus selects the first row, in the order
 // shown, whose cell in the sorted column (the first column while unsorted)
 // begins with what was typed, case and accents ignored; keys typed within a
-// second of each other add up ("tor" finds "Tornillo"). A column of numbers
-// also matches without the leading zeros a cell may show ("12" finds 0012).
+// second of each other add up ("tor" finds "Tornillo"). In a column of
+// numbers leading zeros count on neither side: "12" and "0012" find 0012,
+// then 12, 120... as they are shown.
 KIVSQL_EXPORT void defineGrid(std::string_view window, std::string_view name, Place place,
                               const std::vector<GridColumn>& columns, const Font& font);
 
