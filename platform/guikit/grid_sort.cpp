@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -361,14 +362,30 @@ private:
         std::copy(rows.begin(), rows.end(), begin(first));
     }
 
-    // Rows whose numbers tie as doubles, by their digits.
+    // Rows whose numbers tie as doubles, by their digits. One double stands
+    // for a few thousand values at most, however many rows hold them: the
+    // rows become the numbers of their texts, and those few are ranked.
     void sortByDigits(std::size_t first, std::size_t last)
     {
-        std::vector<std::string> texts;
-        texts.reserve(last - first);
+        TextDictionary texts(std::numeric_limits<std::size_t>::max());
+        std::vector<std::uint32_t> ids;
+        ids.reserve(last - first);
         for (std::size_t i = first; i < last; ++i)
-            texts.emplace_back(cell_(order_[i]));
-        sortRange(first, last, [&](std::uint32_t a, std::uint32_t b) { return compareDigits(texts[a], texts[b]); });
+            ids.push_back(*texts.intern(trimmedBlanks(cell_(order_[i]))));
+        std::vector<std::uint32_t> byValue(texts.size());
+        std::iota(byValue.begin(), byValue.end(), std::uint32_t{0});
+        std::sort(byValue.begin(), byValue.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return compareDigits(texts.text(a), texts.text(b)) < 0; });
+        // Texts of one value ("12.5", "12.50") share a rank.
+        std::vector<std::uint32_t> rank(texts.size(), 0);
+        for (std::size_t i = 1; i < byValue.size(); ++i)
+            rank[byValue[i]] =
+                rank[byValue[i - 1]] + (compareDigits(texts.text(byValue[i - 1]), texts.text(byValue[i])) != 0 ? 1 : 0);
+        sortRange(first, last, [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t x = rank[ids[a]];
+            const std::uint32_t y = rank[ids[b]];
+            return x < y ? -1 : x > y ? 1 : 0;
+        });
     }
 
     // Every row as the number of its folded text among the column's

@@ -151,6 +151,26 @@ TEST(GridSortTest, NumbersOrderByTheirDigitsWhereADoubleCannotTellThemApart)
     const std::vector<int> descending = {1, 5, 0, 4, 3, 8, 9, 11, 2, 6, 7, 10, 13, 12};
     model.sort(0, Qt::DescendingOrder);
     EXPECT_EQ(shownOrder(model), descending);
+
+    // Many rows of values that one double stands for, one of them written
+    // two ways: by value, ties in stored order.
+    const std::vector<std::string> near = {"18446744073709551615", "18446744073709551614", "18446744073709551614.00",
+                                           "18446744073709551613.5"};
+    const std::vector<int> rankOf = {2, 1, 1, 0};
+    Rows many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({near[static_cast<std::size_t>(i * 7 % 4)]});
+    GridModel big(columnsOf({ColumnKind::Number}));
+    takeRows(big, many);
+    std::vector<int> expected(many.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    const auto rank = [&](int row) { return rankOf[static_cast<std::size_t>(row * 7 % 4)]; };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    big.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownOrder(big), expected);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return rank(a) > rank(b); });
+    big.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(shownOrder(big), expected);
 }
 
 // Texts in a shuffled order against a plain stable sort of their folded
