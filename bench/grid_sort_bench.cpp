@@ -293,7 +293,7 @@ int run(int argc, char** argv)
     for (const std::string& line : missed)
         std::printf("  %s\n", line.c_str());
     std::fflush(stdout);
-    // Tearing down a million-row grid is no part of any measurement.
+    // Tearing down a million-row grid is not measured.
     std::_Exit(missed.empty() ? 0 : 3);
 }
 

@@ -87,7 +87,8 @@ if [ "${1:-}" = list ]; then
   list_cleanup() { mariadb_temp_remove "$lst"; }
   mariadb_cleanup_trap list_cleanup
 
-  scripts/deps.sh bench
+  # No peer here: Qt's MySQL driver is not needed.
+  scripts/deps.sh run
   build=${BENCH_BUILD_DIR:-build-bench}
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kiv_grid_sort_bench

@@ -208,8 +208,8 @@ std::vector<std::pair<double, double>> numbersBeginningWith(std::string_view typ
     const std::size_t point = typed.find('.');
     const std::string_view whole = typed.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? std::string_view() : typed.substr(point + 1);
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (whole.empty() || whole.size() > 18 || fraction.size() > 15 || !digits(whole) || !digits(fraction))
         return {};
@@ -251,7 +251,7 @@ bool GridModel::startsWith(std::string_view cell, std::string_view typed, Column
             return true;
     }
     folded_.resize(typed.size());
-    const std::size_t size = foldedPart(cell, 0, folded_.data(), typed.size());
+    const std::size_t size = foldedBytes(cell, 0, folded_.data(), typed.size());
     return size == typed.size() && std::string_view(folded_.data(), size) == typed;
 }
 
@@ -285,7 +285,7 @@ int GridModel::firstStartingWith(int column, std::string_view typed, int from) c
         // cut to its length stop being less (more, descending) than it.
         const auto cut = [&](int view) {
             folded_.resize(typed.size());
-            const std::size_t size = foldedPart(cell(view), 0, folded_.data(), typed.size());
+            const std::size_t size = foldedBytes(cell(view), 0, folded_.data(), typed.size());
             return std::string_view(folded_.data(), size).compare(typed);
         };
         const int first = firstWhereNot(0, announced_, [&](int view) {

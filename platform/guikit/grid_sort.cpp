@@ -143,7 +143,7 @@ int compareDigits(std::string_view a, std::string_view b)
 std::uint64_t textChunk(std::string_view cell, std::size_t level)
 {
     char bytes[8] = {};
-    foldedPart(cell, level * 8, bytes, 8);
+    foldedBytes(cell, level * 8, bytes, 8);
     std::uint64_t key = 0;
     for (const char byte : bytes)
         key = (key << 8) | static_cast<unsigned char>(byte);

@@ -60,10 +60,10 @@ char32_t foldOfCharacter(char32_t c)
     const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
     char32_t base = c;
     int letters = 0;
-    for (const char32_t part : decomposed.toUcs4()) {
-        if (isMark(part))
+    for (const char32_t unit : decomposed.toUcs4()) {
+        if (isMark(unit))
             continue;
-        base = part;
+        base = unit;
         ++letters;
     }
     // A decomposition into several letters (a Hangul syllable) is no accent.
@@ -208,7 +208,7 @@ std::string folded(std::string_view text)
     return out;
 }
 
-std::size_t foldedPart(std::string_view text, std::size_t skip, char* out, std::size_t count)
+std::size_t foldedBytes(std::string_view text, std::size_t skip, char* out, std::size_t count)
 {
     std::size_t written = 0;
     std::size_t position = 0; // bytes of the folded text passed so far

@@ -39,6 +39,6 @@ std::string folded(std::string_view text);
 // Writes at most `count` bytes of the folded text, from its byte `skip` on,
 // to `out`; returns how many it wrote (fewer when the folded text ends
 // first). Folds no further than it needs.
-std::size_t foldedPart(std::string_view text, std::size_t skip, char* out, std::size_t count);
+std::size_t foldedBytes(std::string_view text, std::size_t skip, char* out, std::size_t count);
 
 } // namespace kiv::gui

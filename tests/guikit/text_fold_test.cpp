@@ -1,5 +1,5 @@
 // Folded texts, as a grid sorts and matches them: case and accents gone,
-// everything else kept, and a part of the folded text cut anywhere.
+// everything else kept, and the folded text cut anywhere.
 
 #include "guikit/text_fold.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 using kiv::gui::folded;
-using kiv::gui::foldedPart;
+using kiv::gui::foldedBytes;
 
 TEST(TextFoldTest, CaseAndAccentsGoTheRestStays)
 {
@@ -55,7 +55,7 @@ TEST(TextFoldTest, CaseAndAccentsGoTheRestStays)
     }
 }
 
-TEST(TextFoldTest, APartIsTheFoldedTextCutAnywhere)
+TEST(TextFoldTest, BytesFromAnywhereAreTheFoldedTextCutThere)
 {
     // Characters of one to four bytes, some folding to more bytes (ß to
     // "ss") or fewer (É to "e"), so that cuts fall inside characters too.
@@ -65,12 +65,12 @@ TEST(TextFoldTest, APartIsTheFoldedTextCutAnywhere)
     for (std::size_t skip = 0; skip <= whole.size() + 2; ++skip) {
         for (std::size_t count = 0; count <= whole.size() + 2; ++count) {
             SCOPED_TRACE("skip " + std::to_string(skip) + " count " + std::to_string(count));
-            std::string part(count + 1, '#');
-            const std::size_t written = foldedPart(text, skip, part.data(), count);
+            std::string bytes(count + 1, '#');
+            const std::size_t written = foldedBytes(text, skip, bytes.data(), count);
             const std::string expected = skip < whole.size() ? whole.substr(skip, count) : "";
             ASSERT_EQ(written, expected.size());
-            EXPECT_EQ(part.substr(0, written), expected);
-            EXPECT_EQ(part.substr(written), std::string(count + 1 - written, '#')) << "nothing past what it wrote";
+            EXPECT_EQ(bytes.substr(0, written), expected);
+            EXPECT_EQ(bytes.substr(written), std::string(count + 1 - written, '#')) << "nothing past what it wrote";
         }
     }
 }

@@ -124,7 +124,7 @@ KIVSQL_EXPORT void gridDeleteAllItems(std::string_view window, std::string_view 
 
 // The grid's find line: a bar at the foot of the grid (the grid gives up
 // the room while it is open) where what is typed is looked for in the cells
-// of `columns` (from 1; every column when none are given), as a part of the
+// of `columns` (from 1; every column when none are given), anywhere in the
 // cell's text, case and accents ignored. As the text changes, the first row
 // that holds it from the selected row on is selected; Enter goes to the next
 // such row, Shift+Enter to the one before, both round the ends of the list,
