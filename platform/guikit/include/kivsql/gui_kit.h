@@ -94,8 +94,8 @@ KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, s
 // A click on a column's header sorts the list by that column, a second click
 // the other way, and the header shows which; the sort is stable (rows that
 // tie keep the order they were added in), keeps the selected row selected
-// and in view, and holds for rows added or taken later, until the grid is
-// defined again. Sorting changes only what is shown where: the grid's rows
+// and in view, and holds for the rows added or taken later (a refresh's
+// too) as long as the grid lives. Sorting changes only what is shown where: the grid's rows
 // keep their numbers, the order they were added in, in every call below
 // (gridValue, setGridValue, gridCell), so a program never sees the sort.
 //
@@ -129,7 +129,8 @@ KIVSQL_EXPORT void gridDeleteAllItems(std::string_view window, std::string_view 
 // that holds it from the selected row on is selected; Enter goes to the next
 // such row, Shift+Enter to the one before, both round the ends of the list,
 // in the order shown. Beside the text: which of how many rows ("3 of 17", in
-// the process language). Escape closes the bar and gives the focus back to
+// the process language), how many when the selected row holds none of it,
+// or that none does. Escape closes the bar and gives the focus back to
 // the grid. The bar follows the grid's rows as they change.
 KIVSQL_EXPORT void setGridFind(std::string_view window, std::string_view grid, const std::vector<int>& columns);
 // Opens the bar (over the columns setGridFind gave, or every column) with the
