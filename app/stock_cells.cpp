@@ -55,6 +55,15 @@ std::string_view ListCells::operator()(const StoredRow& row, unsigned column, st
     // A code that shows as a number shows as codeText() writes that number;
     // one beyond a Value shows as the server wrote it, as every cell does.
     if (column == kCode - 1 && source.shape.kind == Kind::Number && !isNull) {
+        // The common code, a whole number as the server writes it, is
+        // zero-filled as it is: a grid sorting a million codes reads each.
+        if (source.shape.decimals == 0 && Decimal::isPlainText(bytes, 0) && bytes.front() != '-') {
+            if (bytes.size() >= 4)
+                return bytes;
+            spare.assign(4 - bytes.size(), '0');
+            spare += bytes;
+            return spare;
+        }
         if (const std::optional<Decimal> number = shownNumber(source.shape, bytes)) {
             spare = codeText(Value(*number));
             return spare;

@@ -21,6 +21,10 @@ struct ColumnEntry {
     std::string_view picture; // "" for a text entry
     int length = 0;           // a text entry's characters
 
+    // A column whose entry takes a number holds numbers: the grid sorts it
+    // by value and its type-ahead reads past leading zeros.
+    constexpr gui::ColumnKind kind() const { return picture.empty() ? gui::ColumnKind::Text : gui::ColumnKind::Number; }
+
     // A number entry's decimals: the 9s after the picture's point.
     constexpr int decimals() const
     {

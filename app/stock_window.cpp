@@ -16,7 +16,7 @@ void defineStockWindow()
     gui::defineWindow(kWindow, gui::WindowKind::Modal, "Stock", {144, 316, 754, 537});
     std::vector<gui::GridColumn> columns;
     for (const StockColumn& column : kStockColumns)
-        columns.push_back({std::string(column.header), column.width, column.align});
+        columns.push_back({std::string(column.header), column.width, column.align, column.entry.kind()});
     gui::defineGrid(kWindow, kGrid, {50, 20, 700, 400}, columns, gui::Font{"Courier New", 9, false});
     const gui::Font font{"Arial", 9, false};
     for (const StockButton* button : kStockButtons)
@@ -25,10 +25,13 @@ void defineStockWindow()
     // The count, in the free space left of "Update", above the grid.
     gui::defineLabel(kWindow, kCount, "", {14, 20, 400, 22}, false, false, std::nullopt);
     // The keys people expect of a list: a double click or Enter on a row
-    // modifies it, Delete deletes it (after the question), F5 is "Update".
+    // modifies it, Delete deletes it (after the question), F5 is "Update",
+    // Ctrl+F looks for a text in the descriptions and locations.
     gui::setGridOnActivate(kWindow, kGrid, TEST_MODIFY_ACTION);
     gui::defineKey(kWindow, kGrid, "Delete", TEST_DELETE_ACTION);
     gui::defineKey(kWindow, "", "F5", kUpdateButton.handler);
+    gui::setGridFind(kWindow, kGrid, {kDescription, kLocation});
+    gui::defineKey(kWindow, "", "Ctrl+F", [] { gui::openGridFind(kWindow, kGrid); });
     gui::endDefinition(kWindow);
     gui::center(kWindow);
 }

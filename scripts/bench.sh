@@ -9,6 +9,10 @@
 # server elsewhere, the program beside Qt's route.
 #   scripts/bench.sh actions [options of kiv_actions_bench] runs that section
 #   alone, e.g. scripts/bench.sh actions --runs 3 --delays 0,25
+# Then the list section: the stock list sorted by each column, the
+# type-ahead and the find line, on a million rows.
+#   scripts/bench.sh list [options of kiv_grid_sort_bench] runs that section
+#   alone, e.g. scripts/bench.sh list --rows 100000 --runs 3
 # Release build in build-bench/ (BENCH_BUILD_DIR chooses another).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,6 +75,44 @@ if [ "${1:-}" = actions ]; then
 fi
 # ---- end of the actions section ------------------------------------------
 
+# ---- The list: sorting, type-ahead, find ---------------------------------
+# The program's own stock window filled from a million-row table by its
+# refresh, on a server of its own configured as below; the benchmark sorts
+# each column both ways, types on the grid and looks for texts in the find
+# line, and says which target it missed (exit status 3).
+if [ "${1:-}" = list ]; then
+  shift
+  lst=''
+  # shellcheck disable=SC2317 # run by the trap
+  list_cleanup() { mariadb_temp_remove "$lst"; }
+  mariadb_cleanup_trap list_cleanup
+
+  # No peer here: Qt's MySQL driver is not needed.
+  scripts/deps.sh run
+  build=${BENCH_BUILD_DIR:-build-bench}
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kiv_grid_sort_bench
+
+  lst=$(mariadb_temp_dir kivlist)
+  mariadb_start "$lst/data" "$lst/s.sock" --innodb-buffer-pool-size=1G
+  pw=$(mariadb_password)
+  mariadb_app_db "$lst/s.sock" kivtest_db kiv "$pw"
+  pin=()
+  cpus=$(nproc)
+  if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
+    taskset -a -p -c $((cpus - 1)) "$(cat "$lst/data/mariadbd.pid")" >/dev/null
+    pin=(taskset -c "0-$((cpus - 2))")
+  fi
+  export MYSQL_UNIX_PORT=$lst/s.sock KIVTEST_SOCKET=$lst/s.sock KIVSQL_OPTION_FILE=
+  export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
+  export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$lst/xdg
+  mkdir -m 700 "$XDG_RUNTIME_DIR" "$lst/work"
+  cd "$lst/work"
+  "${pin[@]}" "$root/$build/bench/kiv_grid_sort_bench" "$@"
+  exit
+fi
+# ---- end of the list section ---------------------------------------------
+
 max=${1:-1000000}
 [ $# -gt 0 ] && shift
 case $max in
@@ -123,8 +165,11 @@ refresh_status=0
 "${pin[@]}" "$root/$build/bench/kiv_list_refresh_bench" --max-rows "$max" "$@" || refresh_status=$?
 [ "$refresh_status" -eq 0 ] || [ "$refresh_status" -eq 3 ] || exit "$refresh_status"
 
-# The actions section (above), with its own server.
+# The actions and list sections (above), each with its own server.
 actions_status=0
 "$root/scripts/bench.sh" actions || actions_status=$?
 [ "$actions_status" -eq 0 ] || [ "$actions_status" -eq 3 ] || exit "$actions_status"
-[ "$refresh_status" -eq 0 ] && [ "$actions_status" -eq 0 ] || exit 3
+list_status=0
+"$root/scripts/bench.sh" list || list_status=$?
+[ "$list_status" -eq 0 ] || [ "$list_status" -eq 3 ] || exit "$list_status"
+[ "$refresh_status" -eq 0 ] && [ "$actions_status" -eq 0 ] && [ "$list_status" -eq 0 ] || exit 3

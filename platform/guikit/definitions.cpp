@@ -1,5 +1,6 @@
 #include "core/text_table.h"
 #include "guikit/grid_model.h"
+#include "guikit/grid_view.h"
 #include "guikit/gui_kit_qt.h"
 #include "guikit/kit_state.h"
 #include "guikit/kit_window.h"
@@ -134,11 +135,10 @@ void defineGrid(std::string_view window, std::string_view name, Place place, con
                 const Font& font)
 {
     WindowEntry& entry = registry().window(window);
-    auto* view = new QTableView(entry.window);
+    auto* view = new GridView(columns, entry.window);
     view->setObjectName(qText(name));
     view->setGeometry(place.column, place.row, place.width, place.height);
     view->setFont(qFont(font));
-    view->setModel(new GridModel(columns, view));
 
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -161,7 +161,6 @@ void defineGrid(std::string_view window, std::string_view name, Place place, con
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
-    header->setSectionsClickable(false);
     for (std::size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(static_cast<int>(i), columns[i].width);
 

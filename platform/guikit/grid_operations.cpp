@@ -1,11 +1,11 @@
 #include "core/text_table.h"
 #include "guikit/grid_model.h"
 #include "guikit/grid_take_rows.h"
+#include "guikit/grid_view.h"
 #include "guikit/kit_state.h"
 #include "kivsql/gui_kit.h"
 
 #include <QItemSelectionModel>
-#include <QTableView>
 
 #include <string>
 #include <utility>
@@ -16,7 +16,7 @@ namespace {
 
 WindowRegistry& registry() { return kitState().registry; }
 
-QTableView& gridView(ControlEntry& grid) { return *static_cast<QTableView*>(grid.widget.data()); }
+GridView& gridView(ControlEntry& grid) { return *static_cast<GridView*>(grid.widget.data()); }
 
 GridModel& gridModel(ControlEntry& grid) { return *static_cast<GridModel*>(gridView(grid).model()); }
 
@@ -42,25 +42,24 @@ void addGridRow(std::string_view window, std::string_view grid, const std::strin
 
 } // namespace
 
+// The kit's row numbers are the rows' stored order; the view may show them
+// sorted (grid_model.h), so both ways go through the model's order.
 int gridValue(std::string_view window, std::string_view grid)
 {
     ControlEntry& entry = flushedGrid(window, grid);
-    const QModelIndexList selected = gridView(entry).selectionModel()->selectedRows();
-    return selected.isEmpty() ? 0 : selected.first().row() + 1;
+    return gridModel(entry).storedRow(gridView(entry).selectedRow()) + 1;
 }
 
 void setGridValue(std::string_view window, std::string_view grid, int row)
 {
     ControlEntry& entry = flushedGrid(window, grid);
-    QTableView& view = gridView(entry);
-    GridModel& model = gridModel(entry);
-    if (row < 1 || row > model.rowCount()) {
+    GridView& view = gridView(entry);
+    const int shown = gridModel(entry).viewRow(row - 1);
+    if (shown < 0) {
         view.selectionModel()->clear();
         return;
     }
-    const QModelIndex index = model.index(row - 1, 0);
-    view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view.scrollTo(index);
+    view.showRow(shown);
 }
 
 int gridItemCount(std::string_view window, std::string_view grid)
@@ -93,6 +92,24 @@ void gridTakeRows(std::string_view window, std::string_view grid, PackedRows row
 void gridDeleteAllItems(std::string_view window, std::string_view grid)
 {
     gridModel(registry().control(window, grid, ControlKind::Grid)).clear();
+}
+
+void setGridFind(std::string_view window, std::string_view grid, const std::vector<int>& columns)
+{
+    GridView& view = gridView(registry().control(window, grid, ControlKind::Grid));
+    std::vector<int> fromZero;
+    for (const int column : columns) {
+        if (column < 1 || column > view.gridModel().columnCount())
+            fatalError(text(TextId::GridNoColumn, grid, window, std::to_string(column)));
+        fromZero.push_back(column - 1);
+    }
+    view.setFindColumns(std::move(fromZero));
+}
+
+void openGridFind(std::string_view window, std::string_view grid)
+{
+    flushedGrid(window, grid);
+    gridView(registry().control(window, grid, ControlKind::Grid)).openFind();
 }
 
 } // namespace kiv::gui

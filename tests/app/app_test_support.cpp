@@ -5,6 +5,7 @@
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
 #include "sqltab/sqltab.h"
+#include "support/keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -281,7 +282,7 @@ void fillAndAccept(QWidget* dialog, const QStringList& texts)
         entry->setFocus();
         entry->selectAll();
         QTest::keyClick(entry, Qt::Key_Backspace);
-        QTest::keyClicks(entry, texts[static_cast<qsizetype>(i)]);
+        kivtest::typeText(entry, texts[static_cast<qsizetype>(i)]);
     }
     kivtest::pressButton(dialog, QStringLiteral("Aceptar"));
 }

@@ -161,6 +161,14 @@ const FatalCase kFatalCases[] = {
          gridAddItem("Main", "Grid_1", {"1", "2", "3"});
      },
      "AddItem on grid 'Grid_1' of window 'Main' with 3 texts for 2 columns"},
+    {"FindInAColumnTheGridHasNot",
+     [] {
+         defineMain();
+         defineGrid("Main", "Grid_1", {0, 0, 300, 200}, {{"A", 50, Align::Left}, {"B", 50, Align::Left}}, Font{});
+         setGridFind("Main", "Grid_1", {2});
+         setGridFind("Main", "Grid_1", {1, 3});
+     },
+     "Grid 'Grid_1' of window 'Main' has no column 3"},
     {"ExceptionEscapingACallback",
      [] {
          defineMain();

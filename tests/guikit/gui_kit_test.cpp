@@ -3,8 +3,11 @@
 
 #include "core/packed_rows.h"
 #include "guikit/grid_take_rows.h"
+#include "guikit/grid_view.h"
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
+#include "kivsql/process_language.h"
+#include "support/keys.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -52,11 +56,11 @@ protected:
     {
         defineWindow("Test", WindowKind::Modal, "Stock", {144, 316, 754, 537});
         defineGrid("Test", "Grid_1", {50, 20, 700, 400},
-                   {{"Code", 60, Align::Centre},
+                   {{"Code", 60, Align::Centre, ColumnKind::Number},
                     {"Description", 220, Align::Left},
                     {"Location", 220, Align::Left},
-                    {"Stock", 80, Align::Right},
-                    {"Price", 80, Align::Right}},
+                    {"Stock", 80, Align::Right, ColumnKind::Number},
+                    {"Price", 80, Align::Right, ColumnKind::Number}},
                    Font{"Courier New", 9, false});
         defineButton("Test", "UPDATE", "Update", {10, 620, 100, 28}, Font{}, std::move(onUpdate));
         defineButton("Test", "DELETE", "Delete", {460, 240, 100, 28}, Font{}, {});
@@ -727,6 +731,228 @@ TEST_F(GridTest, AMillionRowsAndTheLastOneSelected)
     EXPECT_EQ(gridCell("Test", "Grid_1", 4097, 1), "0004097");
     const QRect last = view()->visualRect(view()->model()->index(kRows - 1, 0));
     EXPECT_TRUE(view()->viewport()->rect().contains(last)) << "scrolled into view";
+}
+
+// A sorted grid, as the user sorts it: a click on a header, a second click
+// the other way. The kit's calls keep counting rows in the order they were
+// added, so that a program never sees the sort.
+class SortedGridTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        // Enough rows that the list scrolls.
+        for (int i = 1; i <= 300; ++i) {
+            const std::string code = std::to_string(i);
+            gridAddItem("Test", "Grid_1",
+                        {code, i % 2 ? "Tuerca " + code : "arandela " + code, "A", std::to_string(i % 7), "1.00"});
+        }
+        show("Test");
+    }
+
+    void clickHeader(int column)
+    {
+        QHeaderView* header = view()->horizontalHeader();
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    }
+    // The texts of a column from the top of the list down.
+    std::vector<std::string> shown(int column)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < view()->model()->rowCount(); ++row)
+            texts.push_back(view()->model()->index(row, column).data().toString().toStdString());
+        return texts;
+    }
+    bool selectedRowInView()
+    {
+        const QModelIndexList selected = view()->selectionModel()->selectedRows();
+        return selected.size() == 1
+               && view()->viewport()->rect().contains(view()->visualRect(selected.first()).center());
+    }
+};
+
+TEST_F(SortedGridTest, AClickOnAHeaderSortsASecondTheOtherWay)
+{
+    setGridValue("Test", "Grid_1", 150);
+    const std::string selectedCode = gridCell("Test", "Grid_1", 150, 1);
+    QHeaderView* header = view()->horizontalHeader();
+    EXPECT_FALSE(header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0) << "unsorted at first";
+
+    struct Step {
+        int column;
+        Qt::SortOrder order;
+    };
+    // Stock holds 0 to 6, each many times: ties keep the order of addition.
+    for (const Step step : {Step{3, Qt::AscendingOrder}, Step{3, Qt::DescendingOrder}, Step{1, Qt::AscendingOrder},
+                            Step{0, Qt::AscendingOrder}, Step{0, Qt::DescendingOrder}}) {
+        SCOPED_TRACE("column " + std::to_string(step.column));
+        clickHeader(step.column);
+        EXPECT_EQ(header->sortIndicatorSection(), step.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.order);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+
+        std::vector<std::pair<std::string, int>> expected;
+        for (int row = 1; row <= 300; ++row)
+            expected.emplace_back(gridCell("Test", "Grid_1", row, step.column + 1), row);
+        const auto key = [&](const std::pair<std::string, int>& item) {
+            return step.column == 1 ? QString::fromStdString(item.first).toLower().toStdString()
+                                    : std::string(20 - item.first.size(), '0') + item.first;
+        };
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            return step.order == Qt::AscendingOrder ? key(a) < key(b) : key(a) > key(b);
+        });
+        std::vector<std::string> codes;
+        for (const auto& item : expected)
+            codes.push_back(std::to_string(item.second));
+        EXPECT_EQ(shown(0), codes);
+
+        // The selected row is the same item, still in view; the kit's row
+        // numbers are those of before.
+        EXPECT_EQ(gridValue("Test", "Grid_1"), 150);
+        EXPECT_EQ(gridCell("Test", "Grid_1", 150, 1), selectedCode);
+        EXPECT_TRUE(selectedRowInView());
+        EXPECT_EQ(gridItemCount("Test", "Grid_1"), 300);
+    }
+
+    // Selecting by the kit's number selects that item wherever it is shown.
+    setGridValue("Test", "Grid_1", 7);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 7);
+    EXPECT_EQ(view()->selectionModel()->selectedRows().first().data().toString(), "7");
+    EXPECT_TRUE(selectedRowInView());
+    // A click on a row gives the kit's number of the item clicked.
+    const QModelIndex second = view()->model()->index(view()->rowAt(0) + 1, 0);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(second).center());
+    EXPECT_EQ(gridValue("Test", "Grid_1"), second.data().toString().toInt());
+}
+
+TEST_F(SortedGridTest, TheSortHoldsForTheRowsOfTheNextFill)
+{
+    clickHeader(1);
+    clickHeader(1); // descending
+    gridDeleteAllItems("Test", "Grid_1");
+    for (const char* name : {"beta", "Alfa", "gamma"})
+        gridAddItem("Test", "Grid_1", {"1", name, "", "", ""});
+    EXPECT_EQ(gridItemCount("Test", "Grid_1"), 3);
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"gamma", "beta", "Alfa"}));
+    EXPECT_EQ(view()->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(gridCell("Test", "Grid_1", 1, 2), "beta");
+}
+
+// Keys typed on the grid select the first row, in the order shown, whose cell
+// in the sorted column (the first while unsorted) begins with them.
+TEST_F(GridTest, TypingSelectsTheFirstRowThatBeginsWithWhatWasTyped)
+{
+    const char* const rows[][2] = {{"0012", "Tornillo Ñandú"}, {"0003", "tuerca"},   {"0120", "ÉCROU"},
+                                   {"0007", "ecrou"},          {"1200", "Arandela"}, {"0030", "Tornillo allen"}};
+    for (const auto& row : rows)
+        gridAddItem("Test", "Grid_1", {row[0], row[1], "", "", ""});
+    show("Test");
+    setFocus("Test", "Grid_1");
+    QTableView* grid = view();
+    const auto typed = [&](const QString& keys) {
+        kivtest::typeText(grid, keys);
+        return gridValue("Test", "Grid_1");
+    };
+    const auto pause = [] { QTest::qWait(kiv::gui::kTypeAheadPauseMs + 200); };
+
+    // Unsorted: the code column, read past its leading zeros too.
+    EXPECT_EQ(typed("3"), 2);
+    EXPECT_EQ(typed("0"), 6) << "keys add up: 30 is 0030";
+    pause();
+    EXPECT_EQ(typed("12"), 1) << "0012, the first shown of 0012, 0120 and 1200";
+    pause();
+    EXPECT_EQ(typed("9"), 1) << "nothing begins with 9: the selection stays";
+
+    // Sorted by description: that column, case and accents ignored.
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+    pause();
+    EXPECT_EQ(typed(QString::fromUtf8("ec")), 3) << "ÉCROU and ecrou tie; ÉCROU was added first";
+    pause();
+    EXPECT_EQ(typed(QString::fromUtf8("TORNILLO N")), 1);
+    pause();
+    EXPECT_EQ(typed(QString::fromUtf8("tornillo ñ")), 1);
+    pause();
+    EXPECT_EQ(typed("tor"), 6) << "Tornillo allen before Tornillo Ñandú";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+    pause();
+    EXPECT_EQ(typed("tor"), 1) << "descending: Tornillo Ñandú first";
+    EXPECT_TRUE(grid->hasFocus());
+}
+
+// The find line at the foot of the grid: it takes the grid's lowest rows and
+// nothing else, steps through the rows found both ways round the ends, and
+// Escape closes the bar only.
+TEST_F(GridTest, TheFindLineStepsThroughTheRowsFoundAndEscapeClosesOnlyIt)
+{
+    kiv::setProcessLanguage("EN");
+    const char* const rows[][3] = {{"1", "Tornillo Ñandú", "Nave 1"}, {"2", "ÉCROU", "Nave 2"},
+                                   {"3", "Tuerca", "Estante ecrou"},  {"4", "ecrou", "Nave 1"},
+                                   {"5", "Arandela", "Pasillo"},      {"6", "Grifo", "nandu"}};
+    for (const auto& row : rows)
+        gridAddItem("Test", "Grid_1", {row[0], row[1], row[2], "", ""});
+    setGridFind("Test", "Grid_1", {2, 3});
+    show("Test");
+    setGridValue("Test", "Grid_1", 1);
+    QTableView* grid = view();
+    const QRect gridPlace = grid->geometry();
+    openGridFind("Test", "Grid_1");
+
+    auto* line = widget("Test")->findChild<QLineEdit*>("Grid_1_FIND_TEXT");
+    auto* count = widget("Test")->findChild<QLabel*>("Grid_1_FIND_COUNT");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(count, nullptr);
+    QWidget* bar = line->parentWidget();
+    EXPECT_TRUE(line->hasFocus());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(grid->geometry().united(bar->geometry()), gridPlace) << "the bar takes the grid's foot";
+    EXPECT_FALSE(grid->geometry().intersects(bar->geometry()));
+    for (const char* button : {"UPDATE", "ADD", "DELETE", "MODIFY", "PRICEPLUS"})
+        EXPECT_FALSE(widget("Test", button)->geometry().intersects(bar->geometry())) << button;
+
+    // Typing selects the first row that holds the text from the selected one on.
+    kivtest::typeText(line, QString::fromUtf8("ÉCRO"));
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 2);
+    EXPECT_EQ(count->text(), "1 of 3");
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        const char* count;
+    };
+    const Step steps[] = {
+        {Qt::NoModifier, 3, "2 of 3"},    {Qt::NoModifier, 4, "3 of 3"},    {Qt::NoModifier, 2, "1 of 3"},
+        {Qt::ShiftModifier, 4, "3 of 3"}, {Qt::ShiftModifier, 3, "2 of 3"},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(line, Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(gridValue("Test", "Grid_1"), step.row);
+        EXPECT_EQ(count->text(), step.count);
+    }
+    EXPECT_TRUE(line->hasFocus()) << "Enter leaves the focus in the line";
+
+    // A row selected that holds no match; then a text nothing holds.
+    setGridValue("Test", "Grid_1", 5);
+    EXPECT_EQ(count->text(), "Found: 3");
+    line->selectAll();
+    QTest::keyClicks(line, "nandu");
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 6) << "from the selected row on, in the descriptions and locations";
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 1) << "round the end";
+    QTest::keyClicks(line, "x");
+    EXPECT_EQ(count->text(), "Not found");
+    EXPECT_EQ(gridValue("Test", "Grid_1"), 1);
+
+    QTest::keyClick(line, Qt::Key_Escape);
+    EXPECT_TRUE(isVisible("Test")) << "Escape in the find line closes the bar only";
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(grid->geometry(), gridPlace);
+    EXPECT_TRUE(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(isWindowDefined("Test")) << "on the grid, Escape still closes the window";
 }
 
 } // namespace

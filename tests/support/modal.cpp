@@ -13,6 +13,9 @@ namespace kivtest {
 
 namespace {
 
+// Set on a modal widget that was handed out once, or that no answerer hands out.
+const char* const kHandled = "kivtestModalHandled";
+
 QString plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 
 QString iconName(QMessageBox::Icon icon)
@@ -39,6 +42,8 @@ SeenBox describe(QMessageBox* box)
         seen.buttons << plain(button->text());
     return seen;
 }
+
+void ignoreModal(QWidget* window) { window->setProperty(kHandled, true); }
 
 void pressButton(QWidget* dialog, const QString& caption)
 {
@@ -97,7 +102,6 @@ void ModalAnswerer::poll()
     // A modal window under a dialog that just closed (the stock window under
     // its add dialog) becomes the active modal widget again; it was handed
     // out already and is not handed out a second time.
-    static const char* const kHandled = "kivtestModalHandled";
     if (modal->property(kHandled).toBool())
         return;
     modal->setProperty(kHandled, true);

@@ -63,6 +63,10 @@ private:
     QTimer* timer_;
 };
 
+// A modal window that the test shows and drives itself (a stock window shown
+// without its own event loop): no answerer hands it to a handler.
+void ignoreModal(QWidget* window);
+
 // Presses the button of a dialog or box whose caption (without '&') is `caption`.
 // Fails the test when there is none.
 void pressButton(QWidget* dialog, const QString& caption);

@@ -34,7 +34,10 @@ struct StoredRow {
 
 // The text that grid column `column` (from 0) shows for a stored row: a view
 // of the row's own bytes, or of `spare` after writing the text into it. The
-// caller reads the view before it asks again.
+// caller reads the view before it asks again. A NULL field shows as a view
+// without data (std::string_view()), which an empty text never is (a view of
+// the row's bytes or of `spare` points somewhere): the grid sorts NULLs
+// before empty texts, as the server does.
 using CellFormat = std::function<std::string_view(const StoredRow& row, unsigned column, std::string& spare)>;
 
 } // namespace kiv

@@ -126,8 +126,14 @@ enum class TextId {
     KindLabel,
     KindGrid,
     GridItemCount, // %1: grid, %2: window, %3: texts given, %4: columns
+    GridNoColumn,  // %1: grid, %2: window, %3: the column asked for
     GridWithoutFormat,
     GridTooManyRows,
+    // A grid's find line.
+    FindPrompt,    // in the empty line
+    FindRowOf,     // %1: which row found, %2: of how many, as digitGroups() writes them
+    FindRowsFound, // %1: rows found, the selected row not among them
+    FindNoRows,
 
     // The program's.
     ItemHasNoCode,

@@ -41,10 +41,16 @@ enum class WindowKind {
 
 enum class Align { Left = 0, Right = 1, Centre = 2 };
 
+// What a grid column holds, for sorting and the type-ahead: numbers order by
+// value, texts as the server's case- and accent-insensitive collations order
+// them. A NULL cell, then an empty one, comes first either way.
+enum class ColumnKind { Text, Number };
+
 struct KIVSQL_EXPORT GridColumn {
     std::string header;
     int width = 0;
     Align align = Align::Left;
+    ColumnKind kind = ColumnKind::Text;
 };
 
 // Starts the GUI kit (creates the application object when there is none).
@@ -84,6 +90,21 @@ KIVSQL_EXPORT void defineButton(std::string_view window, std::string_view name, 
 KIVSQL_EXPORT void defineLabel(std::string_view window, std::string_view name, std::string_view text, Place place,
                                bool bold, bool centred, std::optional<Rgb> background);
 // Single whole-row selection, grid lines, selection shown when unfocused.
+//
+// A click on a column's header sorts the list by that column, a second click
+// the other way, and the header shows which; the sort is stable (rows that
+// tie keep the order they were added in), keeps the selected row selected
+// and in view, and holds for the rows added or taken later (a refresh's
+// too) as long as the grid lives. Sorting changes only what is shown where: the grid's rows
+// keep their numbers, the order they were added in, in every call below
+// (gridValue, setGridValue, gridCell), so a program never sees the sort.
+//
+// Typing while the grid has the focus selects the first row, in the order
+// shown, whose cell in the sorted column (the first column while unsorted)
+// begins with what was typed, case and accents ignored; keys typed within a
+// second of each other add up ("tor" finds "Tornillo"). In a column of
+// numbers leading zeros count on neither side: "12" and "0012" find 0012,
+// then 12, 120... as they are shown.
 KIVSQL_EXPORT void defineGrid(std::string_view window, std::string_view name, Place place,
                               const std::vector<GridColumn>& columns, const Font& font);
 
@@ -100,6 +121,22 @@ KIVSQL_EXPORT void gridAddItem(std::string_view window, std::string_view grid,
 KIVSQL_EXPORT void gridAddItem(std::string_view window, std::string_view grid,
                                const std::vector<std::string_view>& texts);
 KIVSQL_EXPORT void gridDeleteAllItems(std::string_view window, std::string_view grid);
+
+// The grid's find line: a bar at the foot of the grid (the grid gives up
+// the room while it is open) where what is typed is looked for in the cells
+// of `columns` (from 1; every column when none are given), anywhere in the
+// cell's text, case and accents ignored. As the text changes, the first row
+// that holds it from the selected row on is selected; Enter goes to the next
+// such row, Shift+Enter to the one before, both round the ends of the list,
+// in the order shown. Beside the text: which of how many rows ("3 of 17", in
+// the process language), how many when the selected row holds none of it,
+// or that none does. Escape closes the bar and gives the focus back to
+// the grid. The bar follows the grid's rows as they change.
+KIVSQL_EXPORT void setGridFind(std::string_view window, std::string_view grid, const std::vector<int>& columns);
+// Opens the bar (over the columns setGridFind gave, or every column) with the
+// focus in its text, which is selected; on an open bar, does just that.
+// A column out of range given to setGridFind is fatal.
+KIVSQL_EXPORT void openGridFind(std::string_view window, std::string_view grid);
 
 // Label "Value": a non-text value empties it.
 KIVSQL_EXPORT void setLabelValue(std::string_view window, std::string_view label, const Value& value);

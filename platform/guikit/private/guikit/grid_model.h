@@ -15,6 +15,12 @@
 //   the cell format that writes a cell's text from the row's fields when the
 //   cell is painted or read. Taking a million rows costs no more than one
 //   insertion.
+//
+// Rows are numbered in the order they are stored, and cell() counts in that
+// order whatever the view shows. Sorted by a column (sort(), which the view
+// calls on a click on a header), the view shows them through a list of the
+// stored rows in the order shown (grid_sort.h). Rows added later are sorted
+// in as they are announced, and clear() keeps the sort for the rows to come.
 
 #include "core/packed_rows.h"
 #include "core/row_handover.h"
@@ -63,6 +69,38 @@ public:
 
     // The text of a stored row (0-based); "" out of range.
     std::string cell(int row, int column) const;
+    // The same as a view, valid until the next call, without data for a
+    // NULL field (core/row_handover.h).
+    std::string_view cellView(int row, int column) const;
+    ColumnKind columnKind(int column) const;
+
+    // Shows the rows sorted by `column` (from 0), or as they are stored for
+    // -1. Persistent indexes (the view's selection and current row) follow
+    // their rows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    // The stored row that view row `viewRow` shows, and the view row that
+    // shows stored row `row`; both from 0 and for announced rows (-1 for
+    // another row).
+    int storedRow(int viewRow) const;
+    int viewRow(int row) const;
+
+    // The first view row whose cell in `column` begins with `typed`, a text
+    // already folded (text_fold.h); -1 when none does. In a column of
+    // numbers leading zeros do not count, on either side ("12" finds 0012
+    // and 120). Searched by halves in the column sorted by (for numbers, by
+    // the ranges of values that begin so); row by row from view row `from`
+    // otherwise, which a caller sets past the rows that it knows to begin
+    // otherwise (those before the row found for the start of `typed`).
+    int firstStartingWith(int column, std::string_view typed, int from = 0) const;
+    // What of a typed text (folded) counts in a column of `kind`: without
+    // its leading zeros for numbers. A text whose form begins with the form
+    // of another may carry on from the row that one found.
+    static std::string_view typeAheadForm(std::string_view typed, ColumnKind kind);
+    // Marks the stored rows, of the announced ones, whose cell in one of
+    // `columns` (from 0) holds `typed` (folded) somewhere; returns how many.
+    std::size_t markContaining(std::string_view typed, const std::vector<int>& columns, std::vector<bool>& marks) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent) const override;
@@ -83,15 +121,26 @@ private:
 
     // The run that holds stored row `row`.
     const Run& runOf(int row) const;
-    // Valid until the next call.
-    std::string_view cellView(int row, int column) const;
     Qt::Alignment alignment(int column) const;
+    // Sorts the announced rows again by the sort in force, with the
+    // persistent indexes following their rows.
+    void applySort();
+    bool startsWith(std::string_view cell, std::string_view typed, ColumnKind kind) const;
 
     std::vector<GridColumn> columns_;
     std::vector<Run> runs_;
     int stored_ = 0;
     int announced_ = 0;
     bool flushQueued_ = false;
+
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    // View row -> stored row for the first order_.size() view rows; a view
+    // row past them shows the stored row of its own number (rows announced
+    // since the last sort, until they are sorted in). Empty while unsorted.
+    std::vector<std::uint32_t> order_;
+    // Folded texts of the type-ahead and the find, kept for their memory.
+    mutable std::string folded_;
 
     // The taken-over row decoded last: a view paints a row's cells one after
     // the other, and each needs the row's fields.
