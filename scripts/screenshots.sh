@@ -2,8 +2,9 @@
 # Takes the README's screenshots (docs/screenshots/*.png) from the real program
 # in a real X server (Xvfb with the openbox window manager) against a private
 # throwaway MariaDB server: the main window, the stock window with a dozen
-# items, and the Add dialog. The table comes from the program's own Create
-# Table; the items are plain SQL inserts. Everything it starts ends with it.
+# items (as listed, and sorted by description), and the Add dialog. The table
+# comes from the program's own Create Table; the items are plain SQL
+# inserts. Everything it starts ends with it.
 # KIVSQL_PROGRAM=/path/to/program takes that program and skips the build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -53,7 +54,10 @@ openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm=$!
 sleep 1
 
-(cd "$tmp/run" && exec env MYSQL_UNIX_PORT="$sock" QT_QPA_PLATFORM=xcb "$program") >"$tmp/program.log" 2>&1 &
+# KIVSQL_OPTION_FILE set but empty: no option file of the machine's (the
+# server package's names its own socket) sends the program elsewhere.
+(cd "$tmp/run" && exec env MYSQL_UNIX_PORT="$sock" KIVSQL_OPTION_FILE= QT_QPA_PLATFORM=xcb "$program") \
+  >"$tmp/program.log" 2>&1 &
 app=$!
 
 # window NAME: the id of the program's visible window with that exact title.
@@ -81,7 +85,8 @@ main=$(window 'KIV SQL Test')
 shot "$main" main-window
 
 click "$main" $((120 + 14)) $((200 + 50)) # Create Table
-keys "$(window Confirm)" Return
+# "No" is the question's default: Tab moves to "Sí", the space bar presses it.
+keys "$(window Confirm)" Tab space
 for _ in $(seq 100); do table_exists && break; sleep 0.1; done
 table_exists || { echo "Create Table made no table" >&2; cat "$tmp/program.log" >&2; exit 1; }
 sleep 0.5
@@ -106,6 +111,10 @@ SQL
 click "$main" $((170 + 14)) $((200 + 50)) # Test Library
 stock=$(window Stock)
 shot "$stock" stock-window
+
+# The list sorted by description, by a click on its header; the count above.
+click "$stock" $((50 + 10)) $((20 + 60 + 110))
+shot "$stock" stock-sorted
 
 click "$stock" $((460 + 14)) $((20 + 50)) # Add
 add=$(window 'Add Item')
