@@ -17,6 +17,7 @@
 
 #include "bench_server.h"
 #include "grid_paint.h"
+#include "program_start.h"
 #include "raw_connection.h"
 #include "routes.h"
 #include "stopwatch.h"
@@ -188,14 +189,7 @@ int run(int argc, char** argv)
         ensureStockRows(db, options.rows);
     }
 
-    useOffscreenPlatformByDefault();
-    gui::start(argc, argv);
-    app::startUp();
-    app::ConnectionSettings& settings = app::connectionSettings();
-    settings.server = "localhost";
-    settings.user = server.user;
-    settings.password = server.password;
-    settings.database = server.database;
+    startProgram(argc, argv, server);
     app::defineStockWindow();
     gui::show(app::stock::kWindow);
     QWidget& window = *gui::widget(app::stock::kWindow);

@@ -1,5 +1,6 @@
 #include "actions_route.h"
 
+#include "program_start.h"
 #include "raw_connection.h"
 #include "routes.h"
 
@@ -34,14 +35,7 @@ class ProgramActions : public ActionsRoute {
 public:
     ProgramActions(int& argc, char** argv, const BenchServer& server, unsigned port)
     {
-        useOffscreenPlatformByDefault();
-        gui::start(argc, argv);
-        app::startUp();
-        app::ConnectionSettings& settings = app::connectionSettings();
-        settings.server = "127.0.0.1:" + std::to_string(port);
-        settings.user = server.user;
-        settings.password = server.password;
-        settings.database = server.database;
+        startProgram(argc, argv, server, "127.0.0.1:" + std::to_string(port));
         gui::show(kMain);
         // Qt's driver sets the client library up when it is loaded, before
         // its first action; so does this route (see initialiseClientLibrary).

@@ -3,6 +3,7 @@
 #include "bench_clock.h"
 #include "grid_paint.h"
 #include "jump_timer.h"
+#include "program_start.h"
 #include "raw_connection.h"
 #include "stopwatch.h"
 
@@ -34,14 +35,7 @@ std::string rowTexts(int row)
 
 RouteResult runProgramRoute(int& argc, char** argv, const BenchServer& server, bool measureJumpsToo)
 {
-    useOffscreenPlatformByDefault();
-    gui::start(argc, argv);
-    app::startUp();
-    app::ConnectionSettings& settings = app::connectionSettings();
-    settings.server = "localhost";
-    settings.user = server.user;
-    settings.password = server.password;
-    settings.database = server.database;
+    startProgram(argc, argv, server);
     gui::show("Main");
     // The stock window as "Test Library" defines it, shown with its empty
     // list: the refresh then fills a grid that is on screen.
