@@ -19,6 +19,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/mariadb.sh
 
+# bench_build TARGET...: the benchmarks named, built for Release in $build.
+build=${BENCH_BUILD_DIR:-build-bench}
+bench_build() {
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target "$@"
+}
+
 # ---- Actions against a server elsewhere ----------------------------------
 # The program and a Qt program doing the same work (one QSqlDatabase kept
 # open over QMYSQL) press the stock window's buttons against a server with
@@ -36,9 +43,7 @@ if [ "${1:-}" = actions ]; then
 
   scripts/deps.sh bench
   command -v openssl >/dev/null || { echo "openssl is needed for the certificates (scripts/deps.sh test)" >&2; exit 1; }
-  build=${BENCH_BUILD_DIR:-build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kiv_actions_bench
+  bench_build kiv_actions_bench
 
   act=$(mariadb_temp_dir kivactions)
   scripts/test-certs.sh "$act/certs"
@@ -89,9 +94,7 @@ if [ "${1:-}" = list ]; then
 
   # No peer here: Qt's MySQL driver is not needed.
   scripts/deps.sh run
-  build=${BENCH_BUILD_DIR:-build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kiv_grid_sort_bench
+  bench_build kiv_grid_sort_bench
 
   lst=$(mariadb_temp_dir kivlist)
   mariadb_start "$lst/data" "$lst/s.sock" --innodb-buffer-pool-size=1G
@@ -124,9 +127,7 @@ cleanup() { mariadb_temp_remove "$tmp"; }
 mariadb_cleanup_trap cleanup
 
 scripts/deps.sh bench
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kiv_list_refresh_bench kiv_start_program_probe kiv_start_bare_qt_probe
+bench_build kiv_list_refresh_bench kiv_start_program_probe kiv_start_bare_qt_probe
 
 tmp=$(mariadb_temp_dir kivbench)
 sock=$tmp/s.sock
