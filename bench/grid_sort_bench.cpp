@@ -1,21 +1,31 @@
 // The stock list's sort, type-ahead and find on a table of up to a million
 // rows: the program's own stock window filled by its own refresh, then each
 // column sorted both ways as a click on its header sorts it, keys typed on
-// the grid, and texts looked for in the find line. Times are medians of
-// several runs, each until the window has been painted again; the memory is
-// the most the sort had allocated at once beyond what the list held before
-// (counted by this program's operator new, through which every allocation
-// of the sort goes), and what it keeps afterwards.
+// the grid, and texts looked for in the find line. The figures are taken in
+// rounds, each figure once a round, and each is the median of its rounds,
+// timed until the window has been painted again, beside the refresh's own
+// median of the same rounds. The memory is the most the sort had allocated
+// at once beyond what the list held before (counted by this program's
+// operator new, through which every allocation of the sort goes), and what
+// it keeps afterwards.
+//
+// With --probe and --baseline-probe, each round also runs the refresh probe
+// (refresh_probe.cpp) of this commit and of an earlier one, in processes of
+// their own and in turns, so that the refresh with the count, the greyed
+// list and the progress is held against the refresh before them.
 //
 //   kiv_grid_sort_bench [--rows N] [--runs R]
+//                       [--probe PATH --baseline-probe PATH [--baseline-name NAME]]
 //
 // Against the server of the environment, as the list-refresh benchmark
 // (bench_server.h); scripts/bench.sh list runs it on a throwaway server.
 // Targets: a sort within 0.3 s and 16 MB (16,000,000 bytes) more at its
-// peak, a key typed within 50 ms, a text looked for within 0.5 s; the exit
-// status is 3 when one is missed.
+// peak, a key typed within 50 ms, a text looked for within 0.5 s, Update over
+// the full list at most 1.02x the earlier commit's; the exit status is 3 when
+// one is missed.
 
 #include "bench_server.h"
+#include "child_run.h"
 #include "grid_paint.h"
 #include "program_start.h"
 #include "raw_connection.h"
@@ -93,6 +103,9 @@ namespace {
 struct Options {
     std::size_t rows = 1'000'000;
     int runs = 5;
+    std::string probe;         // kiv_refresh_probe of this commit
+    std::string baselineProbe; // the same probe built from an earlier commit
+    std::string baselineName;  // that commit, as the report names it
 };
 
 Options parseOptions(int argc, char** argv)
@@ -100,15 +113,25 @@ Options parseOptions(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc)
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--rows" && hasValue)
             options.rows = std::stoull(argv[++i]);
-        else if (arg == "--runs" && i + 1 < argc)
+        else if (arg == "--runs" && hasValue)
             options.runs = std::stoi(argv[++i]);
+        else if (arg == "--probe" && hasValue)
+            options.probe = argv[++i];
+        else if (arg == "--baseline-probe" && hasValue)
+            options.baselineProbe = argv[++i];
+        else if (arg == "--baseline-name" && hasValue)
+            options.baselineName = argv[++i];
         else
-            throw std::runtime_error("usage: kiv_grid_sort_bench [--rows N] [--runs R]");
+            throw std::runtime_error("usage: kiv_grid_sort_bench [--rows N] [--runs R] "
+                                     "[--probe PATH --baseline-probe PATH [--baseline-name NAME]]");
     }
     if (options.rows < 1 || options.runs < 1)
         throw std::runtime_error("--rows and --runs must be at least 1");
+    if (options.probe.empty() != options.baselineProbe.empty())
+        throw std::runtime_error("--probe and --baseline-probe go together");
     return options;
 }
 
@@ -118,31 +141,30 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-struct Measure {
-    double seconds = 0;
+// One figure's samples, one per round, and the memory of the worst round.
+struct Samples {
+    std::vector<double> seconds;
     double extraMib = -1; // most allocated at once beyond the start
     double keptMib = -1;  // allocated at the end beyond the start
 };
 
-// Runs `step` `runs` times after `prepare`, painting after each.
-Measure measure(QWidget& window, int runs, const std::function<void()>& prepare, const std::function<void()>& step)
+// Runs `step` once after `prepare`, painting after each, and adds the time
+// (and the memory, when `memory`) to `samples`.
+void sample(QWidget& window, Samples& samples, const std::function<void()>& prepare, const std::function<void()>& step,
+            bool memory = false)
 {
-    std::vector<double> times;
-    Measure result;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        paintNow(window);
-        const long long before = liveBytes.load();
-        peakBytes = before;
-        const Stopwatch watch;
-        step();
-        paintNow(window);
-        times.push_back(watch.seconds());
-        result.extraMib = std::max(result.extraMib, static_cast<double>(peakBytes.load() - before) / (1 << 20));
-        result.keptMib = static_cast<double>(liveBytes.load() - before) / (1 << 20);
+    prepare();
+    paintNow(window);
+    const long long before = liveBytes.load();
+    peakBytes = before;
+    const Stopwatch watch;
+    step();
+    paintNow(window);
+    samples.seconds.push_back(watch.seconds());
+    if (memory) {
+        samples.extraMib = std::max(samples.extraMib, static_cast<double>(peakBytes.load() - before) / (1 << 20));
+        samples.keptMib = static_cast<double>(liveBytes.load() - before) / (1 << 20);
     }
-    result.seconds = median(times);
-    return result;
 }
 
 void typeKeys(QWidget& view, const QString& keys)
@@ -155,6 +177,14 @@ void typeKeys(QWidget& view, const QString& keys)
     }
 }
 
+void pressKey(QWidget& widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
 std::string selectedText(int column)
 {
     const int row = app::stock::selectedRow();
@@ -164,20 +194,64 @@ std::string selectedText(int column)
 // Targets missed, as lines of the report.
 std::vector<std::string> missed;
 
-void print(const char* what, const Measure& m, double limitSeconds, const std::string& note = {})
+// A figure's line: its median, the same as a share of the refresh's own
+// median (the list read again, unsorted, in the same rounds), and its memory.
+void print(const std::string& what, const Samples& s, double refreshSeconds, double limitSeconds,
+           const std::string& note = {})
 {
-    std::printf("%-44s %8.1f ms", what, m.seconds * 1000);
-    if (m.extraMib >= 0)
-        std::printf("   peak +%6.1f MiB, kept +%5.1f MiB", m.extraMib, m.keptMib);
+    const double seconds = median(s.seconds);
+    std::printf("%-44s %8.1f ms  %6.1f%% of the refresh", what.c_str(), seconds * 1000, 100 * seconds / refreshSeconds);
+    if (s.extraMib >= 0)
+        std::printf("   peak +%5.1f MiB, kept +%4.1f MiB", s.extraMib, s.keptMib);
     if (!note.empty())
         std::printf("   %s", note.c_str());
     std::printf("\n");
     std::fflush(stdout);
-    if (limitSeconds > 0 && m.seconds > limitSeconds)
-        missed.push_back(std::string(what) + ": over " + std::to_string(limitSeconds * 1000) + " ms");
+    if (limitSeconds > 0 && seconds > limitSeconds)
+        missed.push_back(what + ": over " + std::to_string(static_cast<int>(limitSeconds * 1000)) + " ms");
     constexpr double kPeakLimitMib = 16e6 / (1 << 20);
-    if (m.extraMib > kPeakLimitMib)
-        missed.push_back(std::string(what) + ": over 16 MB at its peak");
+    if (s.extraMib > kPeakLimitMib)
+        missed.push_back(what + ": over 16 MB at its peak");
+}
+
+// The refresh of one commit's program in a process of its own
+// (kiv_refresh_probe): the stock window's first fill, and Update over the
+// full list.
+struct ProbeRuns {
+    std::vector<double> first, firstCpu, again, againCpu, peakMib;
+};
+
+void runProbe(const std::string& path, std::size_t rows, ProbeRuns& runs)
+{
+    const ChildRun child = runChild({path});
+    if (static_cast<std::size_t>(child.number("rows")) != rows)
+        throw std::runtime_error(path + " listed " + child.at("rows") + " rows, not " + std::to_string(rows));
+    runs.first.push_back(child.number("first"));
+    runs.firstCpu.push_back(child.number("firstCpu"));
+    runs.again.push_back(child.number("again"));
+    runs.againCpu.push_back(child.number("againCpu"));
+    runs.peakMib.push_back(child.number("peakKib") / 1024);
+}
+
+void printProbes(const ProbeRuns& current, const ProbeRuns& baseline, const std::string& baselineName)
+{
+    const auto line = [](const char* what, const std::string& who, const std::vector<double>& seconds,
+                         const std::vector<double>& cpu, const std::vector<double>& peak) {
+        std::printf("  %-26s %-16s %8.1f ms   cpu %6.1f ms   peak %5.0f MiB\n", what, who.c_str(),
+                    median(seconds) * 1000, median(cpu) * 1000, median(peak));
+    };
+    std::printf("The refresh in a process of its own, this commit against %s (medians):\n", baselineName.c_str());
+    line("first fill of the window", "this commit", current.first, current.firstCpu, current.peakMib);
+    line("", baselineName, baseline.first, baseline.firstCpu, baseline.peakMib);
+    line("Update over the full list", "this commit", current.again, current.againCpu, current.peakMib);
+    line("", baselineName, baseline.again, baseline.againCpu, baseline.peakMib);
+    const double firstRatio = median(current.first) / median(baseline.first);
+    const double againRatio = median(current.again) / median(baseline.again);
+    std::printf("  first fill %.3fx, Update %.3fx (target: Update at most 1.02x)\n\n", firstRatio, againRatio);
+    std::fflush(stdout);
+    if (againRatio > 1.02)
+        missed.push_back("Update over the full list: " + std::to_string(againRatio) + "x " + baselineName
+                         + "'s, over 1.02x");
 }
 
 int run(int argc, char** argv)
@@ -187,6 +261,8 @@ int run(int argc, char** argv)
     {
         RawConnection db(server);
         ensureStockRows(db, options.rows);
+        // Once untimed, so that every round finds the table in the buffer pool.
+        db.exec("SELECT * FROM kivtest ORDER BY code");
     }
 
     startProgram(argc, argv, server);
@@ -199,23 +275,14 @@ int run(int argc, char** argv)
     Stopwatch refreshWatch;
     app::TEST_UPDATE_ACTION();
     paintNow(window);
-    std::printf("%zu rows listed in %.2f s\n\n", static_cast<std::size_t>(app::stock::rowCount()),
-                refreshWatch.seconds());
-    app::stock::selectRow(app::stock::rowCount() / 2);
+    const std::size_t rows = static_cast<std::size_t>(app::stock::rowCount());
+    std::printf("%zu rows listed in %.2f s; %d rounds, each figure the median of its rounds\n\n", rows,
+                refreshWatch.seconds(), options.runs);
+    std::fflush(stdout);
+    if (rows != options.rows)
+        throw std::runtime_error("the stock window listed " + std::to_string(rows) + " rows");
 
     static const char* const kNames[] = {"code", "description", "location", "stock", "price"};
-    for (int column = 0; column < 5; ++column) {
-        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            const std::string what = std::string("sort by ") + kNames[column] + (order ? " (down)" : " (up)");
-            // From the stored order each time, as a first click sorts; the
-            // header's indicator set as a click sets it.
-            const Measure m = measure(
-                window, options.runs, [&] { header.setSortIndicator(-1, Qt::AscendingOrder); },
-                [&] { header.setSortIndicator(column, order); });
-            print(what.c_str(), m, 0.3);
-        }
-    }
-
     // The type-ahead: into the code column of the stored order (row by row)
     // and into the column sorted by (by halves); a text that no row begins
     // with is the longest look.
@@ -224,7 +291,7 @@ int run(int argc, char** argv)
         int sortColumn;
         const char* keys;
     };
-    const Typed typed[] = {
+    static const Typed kTyped[] = {
         {"type-ahead, unsorted code, \"999999\"", -1, "999999"},
         {"type-ahead, unsorted code, no match", -1, "x"},
         {"type-ahead, sorted description, \"tuerca\"", 1, "tuerca"},
@@ -232,15 +299,47 @@ int run(int argc, char** argv)
         {"type-ahead, sorted price, \"12\"", 4, "12"},
         {"type-ahead, sorted price, no match", 4, "x"},
     };
-    for (const Typed& t : typed) {
-        header.setSortIndicator(t.sortColumn, Qt::AscendingOrder);
-        // Keys a user types one after the other: the slowest of them, each
-        // until painted, from a fresh start each run.
-        std::vector<double> slowest;
-        for (int run = 0; run < options.runs; ++run) {
+    static const char* const kFound[] = {"zincado", "nave 3, pasillo 1", "no such text"};
+
+    Samples refresh, refreshSorted;
+    Samples sorts[5][2];
+    Samples typeAhead[std::size(kTyped)];
+    std::string typedNote[std::size(kTyped)];
+    Samples finds[std::size(kFound)];
+    std::string foundNote[std::size(kFound)];
+    Samples findNext;
+    ProbeRuns current, baseline;
+
+    // Every figure once a round, so that a slow moment of the machine falls
+    // on all of them alike.
+    for (int round = 0; round < options.runs; ++round) {
+        if (!options.probe.empty()) {
+            const bool baselineFirst = round % 2 == 0;
+            runProbe(baselineFirst ? options.baselineProbe : options.probe, rows, baselineFirst ? baseline : current);
+            runProbe(baselineFirst ? options.probe : options.baselineProbe, rows, baselineFirst ? current : baseline);
+        }
+
+        header.setSortIndicator(-1, Qt::AscendingOrder);
+        sample(
+            window, refresh, [] {}, [] { app::TEST_UPDATE_ACTION(); });
+        app::stock::selectRow(app::stock::rowCount() / 2);
+
+        for (int column = 0; column < 5; ++column)
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+                // From the stored order each time, as a first click sorts;
+                // the header's indicator set as a click sets it.
+                sample(
+                    window, sorts[column][order], [&] { header.setSortIndicator(-1, Qt::AscendingOrder); },
+                    [&] { header.setSortIndicator(column, order); }, true);
+
+        for (std::size_t i = 0; i < std::size(kTyped); ++i) {
+            const Typed& t = kTyped[i];
+            header.setSortIndicator(t.sortColumn, Qt::AscendingOrder);
             app::stock::selectRow(1);
             view.keyboardSearch(QString());
             paintNow(window);
+            // Keys a user types one after the other: the slowest of them,
+            // each until painted.
             double longest = 0;
             for (const QChar key : QString::fromUtf8(t.keys)) {
                 const Stopwatch watch;
@@ -248,41 +347,50 @@ int run(int argc, char** argv)
                 paintNow(window);
                 longest = std::max(longest, watch.seconds());
             }
-            slowest.push_back(longest);
+            typeAhead[i].seconds.push_back(longest);
+            typedNote[i] = "slowest key; selected: " + selectedText(t.sortColumn < 0 ? 0 : t.sortColumn);
         }
-        print(t.what, {median(slowest), -1, -1}, 0.05,
-              "slowest key; selected: " + selectedText(t.sortColumn < 0 ? 0 : t.sortColumn));
+
+        // The find line: the count of every row that holds the text, and
+        // the first of them selected. Closed again before the next refresh.
+        header.setSortIndicator(1, Qt::AscendingOrder);
+        gui::openGridFind(app::stock::kWindow, app::stock::kGrid);
+        auto* line = window.findChild<QLineEdit*>();
+        for (std::size_t i = 0; i < std::size(kFound); ++i) {
+            sample(
+                window, finds[i], [&] { line->clear(); }, [&] { line->setText(QString::fromUtf8(kFound[i])); });
+            foundNote[i] = "selected: " + selectedText(1);
+        }
+        line->setText(QString::fromUtf8(kFound[0]));
+        sample(
+            window, findNext, [] {}, [&] { pressKey(*line, Qt::Key_Return); });
+        pressKey(*line, Qt::Key_Escape);
+        if (line->isVisible())
+            throw std::runtime_error("Escape left the find line open");
+
+        // A refresh with the list sorted: the rows read again, then sorted.
+        sample(
+            window, refreshSorted, [] {}, [] { app::TEST_UPDATE_ACTION(); });
+        std::fprintf(stderr, "  round %d of %d: refresh %.0f ms, sorted %.0f ms\n", round + 1, options.runs,
+                     refresh.seconds.back() * 1000, refreshSorted.seconds.back() * 1000);
     }
 
-    // The find line: the count of every row that holds the text, and the
-    // first of them selected.
-    header.setSortIndicator(1, Qt::AscendingOrder);
-    gui::openGridFind(app::stock::kWindow, app::stock::kGrid);
-    auto* line = window.findChild<QLineEdit*>();
-    const char* const texts[] = {"zincado", "nave 3, pasillo 1", "no such text"};
-    for (const char* text : texts) {
-        const Measure m = measure(
-            window, options.runs, [&] { line->clear(); }, [&] { line->setText(QString::fromUtf8(text)); });
-        const std::string what = std::string("find \"") + text + "\"";
-        print(what.c_str(), {m.seconds, -1, -1}, 0.5, "selected: " + selectedText(1));
-    }
-    const Measure next = measure(
-        window, options.runs, [] {},
-        [&] {
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(line, &enter);
-        });
-    print("find, Enter to the next row", {next.seconds, -1, -1}, 0.5);
+    if (!options.probe.empty())
+        printProbes(current, baseline, options.baselineName.empty() ? "the baseline" : options.baselineName);
 
-    // A refresh with the list sorted: the rows read again, then sorted.
-    header.setSortIndicator(1, Qt::AscendingOrder);
-    const Measure refresh = measure(
-        window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
-    print("refresh, sorted by description", {refresh.seconds, -1, -1}, 0);
-    header.setSortIndicator(-1, Qt::AscendingOrder);
-    const Measure plain = measure(
-        window, std::min(options.runs, 3), [] {}, [] { app::TEST_UPDATE_ACTION(); });
-    print("refresh, unsorted", {plain.seconds, -1, -1}, 0);
+    const double refreshSeconds = median(refresh.seconds);
+    print("refresh (Update), unsorted", refresh, refreshSeconds, 0);
+    print("refresh (Update), sorted by description", refreshSorted, refreshSeconds, 0);
+    for (int column = 0; column < 5; ++column)
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+            print(std::string("sort by ") + kNames[column] + (order ? " (down)" : " (up)"), sorts[column][order],
+                  refreshSeconds, 0.3);
+    for (std::size_t i = 0; i < std::size(kTyped); ++i)
+        print(kTyped[i].what, typeAhead[i], refreshSeconds, 0.05, typedNote[i]);
+    for (std::size_t i = 0; i < std::size(kFound); ++i)
+        print(std::string("find \"") + kFound[i] + "\"", finds[i], refreshSeconds, 0.5, foundNote[i]);
+    print("find, Enter to the next row", findNext, refreshSeconds, 0.5);
+
     std::printf("\n%s\n", missed.empty() ? "Every target met." : "Targets missed:");
     for (const std::string& line : missed)
         std::printf("  %s\n", line.c_str());

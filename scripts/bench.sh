@@ -10,7 +10,8 @@
 #   scripts/bench.sh actions [options of kiv_actions_bench] runs that section
 #   alone, e.g. scripts/bench.sh actions --runs 3 --delays 0,25
 # Then the list section: the stock list sorted by each column, the
-# type-ahead and the find line, on a million rows.
+# type-ahead and the find line, on a million rows, and its refresh against
+# the same refresh built from an earlier commit (in build-bench-baseline/).
 #   scripts/bench.sh list [options of kiv_grid_sort_bench] runs that section
 #   alone, e.g. scripts/bench.sh list --rows 100000 --runs 3
 # Release build in build-bench/ (BENCH_BUILD_DIR chooses another).
@@ -21,8 +22,9 @@ cd "$root"
 
 # bench_build TARGET...: the benchmarks named, built for Release in $build.
 build=${BENCH_BUILD_DIR:-build-bench}
+# BENCH_SOURCE_DIR: other sources than these (the list section's baseline).
 bench_build() {
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake -S "${BENCH_SOURCE_DIR:-.}" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target "$@"
 }
 
@@ -94,7 +96,25 @@ if [ "${1:-}" = list ]; then
 
   # No peer here: Qt's MySQL driver is not needed.
   scripts/deps.sh run
-  bench_build kiv_grid_sort_bench
+  bench_build kiv_grid_sort_bench kiv_refresh_probe
+  # The refresh probe also built from the commit before the count, the
+  # greyed list and the progress, whose refresh each round runs beside
+  # this commit's (Update over the full list at most 1.02x its time).
+  baseline=f5c31f71a35bf083489e3720d06158702e8aabae
+  base_dir=$build-baseline
+  git cat-file -e "$baseline^{commit}" 2>/dev/null || {
+    echo "commit $baseline (the refresh's baseline) is not in this clone; fetch the whole history (git fetch --unshallow)" >&2
+    exit 1
+  }
+  if [ "$(cat "$base_dir/src/.commit" 2>/dev/null)" != "$baseline" ]; then
+    rm -rf "$base_dir"
+    mkdir -p "$base_dir/src"
+    git archive "$baseline" | tar -x -C "$base_dir/src"
+    echo 'include(${CMAKE_CURRENT_SOURCE_DIR}/refresh_probe.cmake)' >>"$base_dir/src/bench/CMakeLists.txt"
+    echo "$baseline" >"$base_dir/src/.commit"
+  fi
+  cp bench/refresh_probe.cpp bench/refresh_probe.cmake "$base_dir/src/bench/"
+  BENCH_SOURCE_DIR=$base_dir/src build=$base_dir/build bench_build kiv_refresh_probe
 
   lst=$(mariadb_temp_dir kivlist)
   mariadb_start "$lst/data" "$lst/s.sock" --innodb-buffer-pool-size=1G
@@ -111,7 +131,8 @@ if [ "${1:-}" = list ]; then
   export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$lst/xdg
   mkdir -m 700 "$XDG_RUNTIME_DIR" "$lst/work"
   cd "$lst/work"
-  "${pin[@]}" "$root/$build/bench/kiv_grid_sort_bench" "$@"
+  "${pin[@]}" "$root/$build/bench/kiv_grid_sort_bench" --probe "$root/$build/bench/kiv_refresh_probe" \
+    --baseline-probe "$root/$base_dir/build/bench/kiv_refresh_probe" --baseline-name "${baseline:0:7}" "$@"
   exit
 fi
 # ---- end of the list section ---------------------------------------------
