@@ -110,6 +110,7 @@ if [ "${1:-}" = list ]; then
     rm -rf "$base_dir"
     mkdir -p "$base_dir/src"
     git archive "$baseline" | tar -x -C "$base_dir/src"
+    # shellcheck disable=SC2016 # CMake's variable, for CMake to expand
     echo 'include(${CMAKE_CURRENT_SOURCE_DIR}/refresh_probe.cmake)' >>"$base_dir/src/bench/CMakeLists.txt"
     echo "$baseline" >"$base_dir/src/.commit"
   fi
