@@ -12,7 +12,8 @@
 // With --probe and --baseline-probe, each round also runs the refresh probe
 // (refresh_probe.cpp) of this commit and of an earlier one, in processes of
 // their own and in turns, so that the refresh with the count, the greyed
-// list and the progress is held against the refresh before them.
+// list and the progress is held against the refresh before them: by the
+// median of the rounds' ratios, each taken within one round.
 //
 //   kiv_grid_sort_bench [--rows N] [--runs R]
 //                       [--probe PATH --baseline-probe PATH [--baseline-name NAME]]
@@ -102,7 +103,7 @@ namespace {
 
 struct Options {
     std::size_t rows = 1'000'000;
-    int runs = 5;
+    int runs = 7;
     std::string probe;         // kiv_refresh_probe of this commit
     std::string baselineProbe; // the same probe built from an earlier commit
     std::string baselineName;  // that commit, as the report names it
@@ -233,25 +234,42 @@ void runProbe(const std::string& path, std::size_t rows, ProbeRuns& runs)
     runs.peakMib.push_back(child.number("peakKib") / 1024);
 }
 
+// The rounds' ratios of this commit's figure to the earlier one's. Each
+// round runs the two one after the other, so a ratio is taken within the
+// same stretch of the machine: on a virtual machine a stretch can make every
+// refresh a third slower for a while, which a ratio of medians would count.
+std::vector<double> ratios(const std::vector<double>& current, const std::vector<double>& baseline)
+{
+    std::vector<double> result;
+    for (std::size_t i = 0; i < current.size() && i < baseline.size(); ++i)
+        result.push_back(current[i] / baseline[i]);
+    return result;
+}
+
 void printProbes(const ProbeRuns& current, const ProbeRuns& baseline, const std::string& baselineName)
 {
     const auto line = [](const char* what, const std::string& who, const std::vector<double>& seconds,
                          const std::vector<double>& cpu, const std::vector<double>& peak) {
-        std::printf("  %-26s %-16s %8.1f ms   cpu %6.1f ms   peak %5.0f MiB\n", what, who.c_str(),
+        std::printf("  %-26s %-12s %8.1f ms   cpu %6.1f ms   peak %5.0f MiB\n", what, who.c_str(),
                     median(seconds) * 1000, median(cpu) * 1000, median(peak));
     };
-    std::printf("The refresh in a process of its own, this commit against %s (medians):\n", baselineName.c_str());
+    std::printf("The refresh in a process of its own, this commit and %s in turns (medians):\n",
+                baselineName.c_str());
     line("first fill of the window", "this commit", current.first, current.firstCpu, current.peakMib);
     line("", baselineName, baseline.first, baseline.firstCpu, baseline.peakMib);
     line("Update over the full list", "this commit", current.again, current.againCpu, current.peakMib);
     line("", baselineName, baseline.again, baseline.againCpu, baseline.peakMib);
-    const double firstRatio = median(current.first) / median(baseline.first);
-    const double againRatio = median(current.again) / median(baseline.again);
-    std::printf("  first fill %.3fx, Update %.3fx (target: Update at most 1.02x)\n\n", firstRatio, againRatio);
+    const double first = median(ratios(current.first, baseline.first));
+    const double firstCpu = median(ratios(current.firstCpu, baseline.firstCpu));
+    const double again = median(ratios(current.again, baseline.again));
+    const double againCpu = median(ratios(current.againCpu, baseline.againCpu));
+    std::printf("  this commit / %s, the median of the rounds' ratios: first fill %.3fx (cpu %.3fx), "
+                "Update %.3fx (cpu %.3fx); target: Update at most 1.02x\n\n",
+                baselineName.c_str(), first, firstCpu, again, againCpu);
     std::fflush(stdout);
-    if (againRatio > 1.02)
-        missed.push_back("Update over the full list: " + std::to_string(againRatio) + "x " + baselineName
-                         + "'s, over 1.02x");
+    if (again > 1.02)
+        missed.push_back("Update over the full list: " + std::to_string(again) + "x " + baselineName +
+                         "'s, over 1.02x");
 }
 
 int run(int argc, char** argv)
@@ -317,6 +335,8 @@ int run(int argc, char** argv)
             const bool baselineFirst = round % 2 == 0;
             runProbe(baselineFirst ? options.baselineProbe : options.probe, rows, baselineFirst ? baseline : current);
             runProbe(baselineFirst ? options.probe : options.baselineProbe, rows, baselineFirst ? current : baseline);
+            std::fprintf(stderr, "  round %d of %d: Update over the full list %.0f ms, earlier commit %.0f ms\n",
+                         round + 1, options.runs, current.again.back() * 1000, baseline.again.back() * 1000);
         }
 
         header.setSortIndicator(-1, Qt::AscendingOrder);
