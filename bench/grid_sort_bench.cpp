@@ -253,8 +253,7 @@ void printProbes(const ProbeRuns& current, const ProbeRuns& baseline, const std:
         std::printf("  %-26s %-12s %8.1f ms   cpu %6.1f ms   peak %5.0f MiB\n", what, who.c_str(),
                     median(seconds) * 1000, median(cpu) * 1000, median(peak));
     };
-    std::printf("The refresh in a process of its own, this commit and %s in turns (medians):\n",
-                baselineName.c_str());
+    std::printf("The refresh in a process of its own, this commit and %s in turns (medians):\n", baselineName.c_str());
     line("first fill of the window", "this commit", current.first, current.firstCpu, current.peakMib);
     line("", baselineName, baseline.first, baseline.firstCpu, baseline.peakMib);
     line("Update over the full list", "this commit", current.again, current.againCpu, current.peakMib);
@@ -268,8 +267,8 @@ void printProbes(const ProbeRuns& current, const ProbeRuns& baseline, const std:
                 baselineName.c_str(), first, firstCpu, again, againCpu);
     std::fflush(stdout);
     if (again > 1.02)
-        missed.push_back("Update over the full list: " + std::to_string(again) + "x " + baselineName +
-                         "'s, over 1.02x");
+        missed.push_back("Update over the full list: " + std::to_string(again) + "x " + baselineName
+                         + "'s, over 1.02x");
 }
 
 int run(int argc, char** argv)

@@ -8,8 +8,12 @@
 //
 // Against the server of the environment (KIVTEST_USER, KIVTEST_PASSWORD,
 // KIVTEST_DATABASE, the socket in MYSQL_UNIX_PORT). The probe is built from
-// this one file against either commit's program, so it uses only what both
-// offer and none of the benchmark's own helpers.
+// this file against either commit's program and benchmark helpers, so it
+// uses only what both offer.
+
+#include "bench_clock.h"
+#include "grid_paint.h"
+#include "stopwatch.h"
 
 #include "app.h"
 #include "stock_window.h"
@@ -17,12 +21,8 @@
 #include "guikit/gui_kit_qt.h"
 #include "kivsql/gui_kit.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,25 +36,6 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void paintNow(QWidget& window)
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    window.repaint();
-}
-
 struct Timed {
     double seconds;
     double cpu;
@@ -62,11 +43,10 @@ struct Timed {
 
 Timed timedUpdate(QWidget& window)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const double startCpu = cpuSeconds();
+    const kiv::bench::Stopwatch watch;
     kiv::app::TEST_UPDATE_ACTION();
-    paintNow(window);
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - startCpu};
+    kiv::bench::paintNow(window);
+    return {watch.seconds(), watch.cpuSeconds()};
 }
 
 int run(int argc, char** argv)
@@ -95,10 +75,8 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "kiv_refresh_probe: listed %d rows, then %d\n", firstRows, rows);
         return 1;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("first=%.9f\nfirstCpu=%.9f\nagain=%.9f\nagainCpu=%.9f\nrows=%d\npeakKib=%ld\n", first.seconds,
-                first.cpu, again.seconds, again.cpu, rows, usage.ru_maxrss);
+                first.cpu, again.seconds, again.cpu, rows, kiv::bench::peakResidentKib());
     std::fflush(stdout);
     // Tearing down a million-row grid is not measured.
     std::_Exit(0);
