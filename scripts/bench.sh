@@ -28,6 +28,25 @@ bench_build() {
   cmake --build "$build" -j"$(nproc)" --target "$@"
 }
 
+# pin_server DATADIR: the server of DATADIR on the last CPU, and `pin` the
+# command prefix that keeps a benchmark on the others. Left to the
+# scheduler, the server thread that sorts and sends for a route and the
+# route's process sometimes share a CPU and sometimes not, and on a virtual
+# machine one CPU can run much slower than another for a while: a
+# million-row route's time swung by half from process to process. Pinned,
+# every route meets the same placement. Needs two CPUs numbered from 0.
+pin=()
+pin_server() {
+  local cpus
+  cpus=$(nproc)
+  if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
+    taskset -a -p -c $((cpus - 1)) "$(cat "$1/mariadbd.pid")" >/dev/null
+    pin=(taskset -c "0-$((cpus - 2))")
+  else
+    echo "not pinning the server and the benchmark to CPUs of their own (fewer than two, or not numbered from 0)" >&2
+  fi
+}
+
 # ---- Actions against a server elsewhere ----------------------------------
 # The program and a Qt program doing the same work (one QSqlDatabase kept
 # open over QMYSQL) press the stock window's buttons against a server with
@@ -58,14 +77,8 @@ if [ "${1:-}" = actions ]; then
   # Over TCP only with TLS: a route that did not set it up cannot log in.
   mariadb_root "$act/s.sock" -e "ALTER USER 'kiv'@'127.0.0.1' REQUIRE SSL"
 
-  # The server on the last CPU, the routes and the proxy on the others, as
-  # for the list refresh below.
-  pin=()
-  cpus=$(nproc)
-  if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
-    taskset -a -p -c $((cpus - 1)) "$(cat "$act/data/mariadbd.pid")" >/dev/null
-    pin=(taskset -c "0-$((cpus - 2))")
-  fi
+  # The server on the last CPU, the routes and the proxy on the others.
+  pin_server "$act/data"
 
   # The program verifies the server as a user configures it (README, TLS):
   # signed by the CA, and issued for the host it connects to.
@@ -86,7 +99,8 @@ fi
 # The program's own stock window filled from a million-row table by its
 # refresh, on a server of its own configured as below; the benchmark sorts
 # each column both ways, types on the grid and looks for texts in the find
-# line, and says which target it missed (exit status 3).
+# line, runs the refresh beside the same refresh of an earlier commit, and
+# says which target it missed (exit status 3).
 if [ "${1:-}" = list ]; then
   shift
   lst=''
@@ -121,12 +135,7 @@ if [ "${1:-}" = list ]; then
   mariadb_start "$lst/data" "$lst/s.sock" --innodb-buffer-pool-size=1G
   pw=$(mariadb_password)
   mariadb_app_db "$lst/s.sock" kivtest_db kiv "$pw"
-  pin=()
-  cpus=$(nproc)
-  if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
-    taskset -a -p -c $((cpus - 1)) "$(cat "$lst/data/mariadbd.pid")" >/dev/null
-    pin=(taskset -c "0-$((cpus - 2))")
-  fi
+  pin_server "$lst/data"
   export MYSQL_UNIX_PORT=$lst/s.sock KIVTEST_SOCKET=$lst/s.sock KIVSQL_OPTION_FILE=
   export KIVTEST_USER=kiv KIVTEST_PASSWORD=$pw KIVTEST_DATABASE=kivtest_db
   export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$lst/xdg
@@ -157,20 +166,8 @@ sock=$tmp/s.sock
 # million-row table, so that no run reads it from disk.
 mariadb_start "$tmp/data" "$sock" --innodb-buffer-pool-size=1G
 
-# The server on a CPU of its own, the benchmark and its routes on the
-# others. Left to the scheduler, the server thread that sorts and sends for
-# a route and the route's process sometimes share a CPU and sometimes not,
-# and on a virtual machine one CPU can run much slower than another for a
-# while: a million-row route's time swung by half from process to process.
-# Pinned, every route meets the same placement. Needs two CPUs numbered from 0.
-pin=()
-cpus=$(nproc)
-if [ "$cpus" -ge 2 ] && [ "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)" = "0-$((cpus - 1))" ]; then
-  taskset -a -p -c $((cpus - 1)) "$(cat "$tmp/data/mariadbd.pid")" >/dev/null
-  pin=(taskset -c "0-$((cpus - 2))")
-else
-  echo "not pinning the server and the routes to CPUs of their own (fewer than two, or not numbered from 0)" >&2
-fi
+# The server on a CPU of its own, the benchmark and its routes on the others.
+pin_server "$tmp/data"
 
 pw=$(mariadb_password)
 mariadb_app_db "$sock" kivtest_db kiv "$pw"
